@@ -1,0 +1,318 @@
+#include "exchange/JsonReader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "exchange/Utf8.h"
+
+namespace skiffwise {
+
+namespace {
+
+class Reader {
+ public:
+  Reader(std::string_view text, JsonHandler& handler) : text_(text), handler_(handler) {}
+
+  std::optional<JsonError> run() {
+    if (!readDocument()) return error();
+    return std::nullopt;
+  }
+
+ private:
+  bool readDocument() {
+    skipWhiteSpace();
+    if (!readValue()) return false;
+    while (!containers_.empty()) {
+      skipWhiteSpace();
+      const char opener = containers_.back();
+      if (atEnd()) return fail("the text ends inside a container");
+      const char c = text_[pos_];
+      if (c == ',') {
+        ++pos_;
+        skipWhiteSpace();
+        if (opener == '{' && !readKey()) return false;
+        if (!readValue()) return false;
+      } else if ((opener == '{' && c == '}') || (opener == '[' && c == ']')) {
+        ++pos_;
+        if (!closeContainer()) return false;
+      } else {
+        return fail(opener == '{' ? "expected ',' or '}'" : "expected ',' or ']'");
+      }
+    }
+    skipWhiteSpace();
+    if (!atEnd()) return fail("text after the top-level value");
+    return true;
+  }
+
+  // Reads a scalar whole, or opens a container and reads up to its first
+  // value, so that the loop above only ever resumes after a value.
+  bool readValue() {
+    while (true) {
+      if (atEnd()) return fail("expected a value");
+      const char c = text_[pos_];
+      if (c == '{' || c == '[') {
+        if (containers_.size() == kMaxJsonDepth) return fail("nesting deeper than 512 containers");
+        ++pos_;
+        containers_.push_back(c);
+        if (!(c == '{' ? handler_.objectStart() : handler_.arrayStart())) return refuse();
+        skipWhiteSpace();
+        const char closer = c == '{' ? '}' : ']';
+        if (!atEnd() && text_[pos_] == closer) {
+          ++pos_;
+          return closeContainer();
+        }
+        if (c == '{' && !readKey()) return false;
+        continue;
+      }
+      return readScalar(c);
+    }
+  }
+
+  bool closeContainer() {
+    const char opener = containers_.back();
+    containers_.pop_back();
+    return (opener == '{' ? handler_.objectEnd() : handler_.arrayEnd()) || refuse();
+  }
+
+  bool readKey() {
+    if (atEnd() || text_[pos_] != '"') return fail("expected a member name");
+    std::string_view name;
+    if (!readString(name)) return false;
+    if (!handler_.key(name)) return refuse();
+    skipWhiteSpace();
+    if (atEnd() || text_[pos_] != ':') return fail("expected ':'");
+    ++pos_;
+    skipWhiteSpace();
+    return true;
+  }
+
+  bool readScalar(char c) {
+    if (c == '"') {
+      const std::size_t start = pos_;
+      std::string_view value;
+      if (!readString(value)) return false;
+      if (!handler_.string(value)) return refuseAt(start);
+      return true;
+    }
+    if (c == 't') return readLiteral("true") && (handler_.boolean(true) || refuse());
+    if (c == 'f') return readLiteral("false") && (handler_.boolean(false) || refuse());
+    if (c == 'n') return readLiteral("null") && (handler_.null() || refuse());
+    if (c == '-' || isDigit(c)) {
+      const std::size_t start = pos_;
+      return readNumber() && (handler_.number() || refuseAt(start));
+    }
+    return fail("expected a value");
+  }
+
+  bool readLiteral(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return fail("invalid literal");
+    pos_ += word.size();
+    return true;
+  }
+
+  bool readNumber() {
+    if (text_[pos_] == '-') ++pos_;
+    if (atEnd() || !isDigit(text_[pos_])) return fail("invalid number");
+    if (text_[pos_] == '0') {
+      ++pos_;
+    } else {
+      skipDigits();
+    }
+    if (!atEnd() && text_[pos_] == '.') {
+      ++pos_;
+      if (atEnd() || !isDigit(text_[pos_])) return fail("invalid number");
+      skipDigits();
+    }
+    if (!atEnd() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      ++pos_;
+      if (!atEnd() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+      if (atEnd() || !isDigit(text_[pos_])) return fail("invalid number");
+      skipDigits();
+    }
+    return true;
+  }
+
+  // On success value views either the text itself or scratch_.
+  bool readString(std::string_view& value) {
+    ++pos_;  // opening quotation mark
+    const std::size_t start = pos_;
+    bool escaped = false;
+    scratch_.clear();
+    std::size_t runStart = pos_;
+    while (true) {
+      if (atEnd()) return fail("unterminated string");
+      const auto byte = static_cast<unsigned char>(text_[pos_]);
+      if (byte == '"') break;
+      if (byte < 0x20) return fail("unescaped control character in a string");
+      if (byte == '\\') {
+        scratch_.append(text_.substr(runStart, pos_ - runStart));
+        escaped = true;
+        if (!readEscape()) return false;
+        runStart = pos_;
+        continue;
+      }
+      if (byte < 0x80) {
+        ++pos_;
+        continue;
+      }
+      const std::size_t length = utf8SequenceLength(text_.substr(pos_));
+      if (length == 0) return fail("invalid UTF-8");
+      pos_ += length;
+    }
+    if (escaped) {
+      scratch_.append(text_.substr(runStart, pos_ - runStart));
+      value = scratch_;
+    } else {
+      value = text_.substr(start, pos_ - start);
+    }
+    ++pos_;  // closing quotation mark
+    return true;
+  }
+
+  bool readEscape() {
+    ++pos_;  // reverse solidus
+    if (atEnd()) return fail("unterminated string");
+    const char c = text_[pos_++];
+    switch (c) {
+      case '"':
+        scratch_ += '"';
+        return true;
+      case '\\':
+        scratch_ += '\\';
+        return true;
+      case '/':
+        scratch_ += '/';
+        return true;
+      case 'b':
+        scratch_ += '\b';
+        return true;
+      case 'f':
+        scratch_ += '\f';
+        return true;
+      case 'n':
+        scratch_ += '\n';
+        return true;
+      case 'r':
+        scratch_ += '\r';
+        return true;
+      case 't':
+        scratch_ += '\t';
+        return true;
+      case 'u':
+        return readUnicodeEscape();
+      default:
+        --pos_;
+        return fail("invalid escape");
+    }
+  }
+
+  bool readUnicodeEscape() {
+    std::uint32_t unit = 0;
+    if (!readHex4(unit)) return false;
+    std::uint32_t codePoint = unit;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("lone low surrogate escape");
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (text_.substr(pos_, 2) != "\\u") return fail("lone high surrogate escape");
+      pos_ += 2;
+      std::uint32_t low = 0;
+      if (!readHex4(low)) return false;
+      if (low < 0xDC00 || low > 0xDFFF) return fail("lone high surrogate escape");
+      codePoint = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+    appendUtf8(codePoint);
+    return true;
+  }
+
+  bool readHex4(std::uint32_t& unit) {
+    for (int i = 0; i < 4; ++i) {
+      if (atEnd()) return fail("unterminated string");
+      const char c = text_[pos_];
+      std::uint32_t digit = 0;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<std::uint32_t>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        digit = static_cast<std::uint32_t>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        digit = static_cast<std::uint32_t>(c - 'A' + 10);
+      } else {
+        return fail("invalid \\u escape");
+      }
+      unit = unit * 16 + digit;
+      ++pos_;
+    }
+    return true;
+  }
+
+  void appendUtf8(std::uint32_t cp) {
+    const auto put = [&](std::uint32_t b) { scratch_ += static_cast<char>(b); };
+    if (cp < 0x80) {
+      put(cp);
+    } else if (cp < 0x800) {
+      put(0xC0 | (cp >> 6));
+      put(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      put(0xE0 | (cp >> 12));
+      put(0x80 | ((cp >> 6) & 0x3F));
+      put(0x80 | (cp & 0x3F));
+    } else {
+      put(0xF0 | (cp >> 18));
+      put(0x80 | ((cp >> 12) & 0x3F));
+      put(0x80 | ((cp >> 6) & 0x3F));
+      put(0x80 | (cp & 0x3F));
+    }
+  }
+
+  void skipDigits() {
+    while (!atEnd() && isDigit(text_[pos_])) ++pos_;
+  }
+
+  void skipWhiteSpace() {
+    while (!atEnd()) {
+      const char c = text_[pos_];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
+      ++pos_;
+    }
+  }
+
+  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+  bool atEnd() const { return pos_ >= text_.size(); }
+
+  bool fail(const char* reason) {
+    errorAt_ = pos_;
+    reason_ = reason;
+    return false;
+  }
+  bool refuse() { return refuseAt(pos_); }
+  bool refuseAt(std::size_t at) {
+    errorAt_ = at;
+    reason_ = handler_.failureReason();
+    return false;
+  }
+
+  JsonError error() const {
+    const std::string_view before = text_.substr(0, std::min(errorAt_, text_.size()));
+    const std::size_t lineStart = before.rfind('\n');
+    JsonError e;
+    e.line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    e.column = 1 + (lineStart == std::string_view::npos ? before.size() : before.size() - lineStart - 1);
+    e.reason = reason_;
+    return e;
+  }
+
+  std::string_view text_;
+  JsonHandler& handler_;
+  std::size_t pos_ = 0;
+  std::vector<char> containers_;
+  std::string scratch_;
+  std::size_t errorAt_ = 0;
+  std::string reason_;
+};
+
+}  // namespace
+
+std::optional<JsonError> readJson(std::string_view text, JsonHandler& handler) {
+  return Reader(text, handler).run();
+}
+
+}  // namespace skiffwise

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace skiffwise {
+
+// Receives the values of a JSON text in document order. A callback returns
+// false to stop reading; failureReason() then says why.
+class JsonHandler {
+ public:
+  virtual ~JsonHandler() = default;
+  virtual bool objectStart() = 0;
+  virtual bool objectEnd() = 0;
+  virtual bool arrayStart() = 0;
+  virtual bool arrayEnd() = 0;
+  virtual bool key(std::string_view name) = 0;
+  virtual bool string(std::string_view text) = 0;
+  // Numbers are checked against the grammar only, never converted.
+  virtual bool number() = 0;
+  virtual bool boolean(bool value) = 0;
+  virtual bool null() = 0;
+  virtual std::string failureReason() const = 0;
+};
+
+struct JsonError {
+  std::size_t line = 0;
+  std::size_t column = 0;
+  std::string reason;
+};
+
+// Containers (objects and arrays) may nest this deep, no deeper.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+// Reads exactly one RFC 8259 text in UTF-8, surrounded at most by white
+// space, without recursion. Strings reach the handler with escapes decoded.
+std::optional<JsonError> readJson(std::string_view text, JsonHandler& handler);
+
+}  // namespace skiffwise

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace skiffwise {
+
+// What the user database holds for a user; an unset or empty home field is
+// no home, since an empty one would place files relative to the working
+// directory.
+struct UserDatabaseEntry {
+  std::optional<std::string> home;
+};
+
+// The entry of the process's real user (getuid), or none on any error.
+std::optional<UserDatabaseEntry> lookUpRealUser();
+
+}  // namespace skiffwise

@@ -1,0 +1,95 @@
+#include "extension/FinderSyncExtension.h"
+
+#include <mutex>
+#include <variant>
+
+#include "exchange/ExchangeDirectory.h"
+#include "exchange/RegularFile.h"
+
+namespace skiffwise {
+
+namespace {
+
+constexpr std::uint64_t kContextualMenuForItems = 0;
+constexpr std::string_view kMenuTitle = "Skiffwise";
+constexpr std::string_view kEntrySymbol = "arrowtriangle.down.square";
+
+}  // namespace
+
+SkiffwiseSyncExtension::SkiffwiseSyncExtension(Platform& platform) : platform_(platform) {
+  platform_.setDirectoryURLs({FileURL::fromPath("/", true)});
+}
+
+std::unique_ptr<Menu> SkiffwiseSyncExtension::menu(std::uint64_t kind) {
+  if (kind != kContextualMenuForItems) return nullptr;
+  const auto document = readRegularFile(supportDir() + std::string(kSnapshotFileName));
+  if (!document) return nullptr;
+  auto decoded = readSnapshot(*document);
+  auto* snapshot = std::get_if<Snapshot>(&decoded);
+  if (snapshot == nullptr || snapshot->roots.empty()) return nullptr;
+
+  destinations.clear();
+  // Should building fail half-way (out of memory), no tag of any menu may
+  // reach a table that matches no menu.
+  struct ClearUnlessBuilt {
+    std::vector<std::string>& table;
+    bool built = false;
+    ~ClearUnlessBuilt() {
+      if (!built) table.clear();
+    }
+  } guard{destinations};
+
+  auto destinationMenu = platform_.makeMenu(kMenuTitle);
+  for (const SnapshotNode& root : snapshot->roots) destinationMenu->addItem(menuItem(root));
+
+  auto entry = platform_.makeItem(kMenuTitle, Action::none, "");
+  entry->setImage(platform_.systemSymbolImage(kEntrySymbol));
+  entry->setSubmenu(std::move(destinationMenu));
+
+  auto returned = platform_.makeMenu("");
+  returned->addItem(std::move(entry));
+  guard.built = true;
+  return returned;
+}
+
+// Recursion is bounded: the reader refuses documents nested deeper than 255
+// levels of nodes.
+std::unique_ptr<MenuItem> SkiffwiseSyncExtension::menuItem(const SnapshotNode& node) {
+  auto item = platform_.makeItem(node.name, Action::none, "");
+  item->setImage(folderIcon());
+  const auto tag = static_cast<std::int64_t>(destinations.size());
+  if (node.children.empty()) {
+    item->setAction(Action::destinationChosen);
+    item->setTargetToExtension();
+    destinations.push_back(node.path);
+    item->setTag(tag);
+    return item;
+  }
+
+  auto submenu = platform_.makeMenu(node.name);
+  auto own = platform_.makeItem(node.name, Action::destinationChosen, "");
+  own->setImage(folderIcon());
+  own->setTargetToExtension();
+  destinations.push_back(node.path);
+  own->setTag(tag);
+  submenu->addItem(std::move(own));
+  submenu->addItem(platform_.makeSeparatorItem());
+  for (const SnapshotNode& child : node.children) submenu->addItem(menuItem(child));
+  item->setSubmenu(std::move(submenu));
+  return item;
+}
+
+std::shared_ptr<const Image> SkiffwiseSyncExtension::folderIcon() {
+  static std::once_flag made;
+  static std::shared_ptr<const Image> icon;
+  std::call_once(made, [this] { icon = platform_.makeFolderIcon(); });
+  return icon;
+}
+
+std::string SkiffwiseSyncExtension::supportDir() {
+  const auto entry = platform_.userDatabaseEntry();
+  const std::string home = entry && entry->home ? *entry->home : platform_.processHomeDirectory();
+  return exchangeDirectoryPath(home);
+}
+
+}  // namespace skiffwise
