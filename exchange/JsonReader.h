@@ -29,6 +29,11 @@ struct JsonError {
   std::size_t line = 0;
   std::size_t column = 0;
   std::string reason;
+
+  // "line 3, column 14: roots[0].name: expected a string, found a number"
+  std::string description() const {
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
+  }
 };
 
 // Containers (objects and arrays) may nest this deep, no deeper.

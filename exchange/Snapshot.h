@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exchange/DateTime.h"
+#include "exchange/Unreadable.h"
 
 namespace skiffwise {
 
@@ -23,11 +24,6 @@ struct Snapshot {
   std::vector<SnapshotNode> roots;
 
   friend bool operator==(const Snapshot&, const Snapshot&) = default;
-};
-
-// Where and why reading stopped, for diagnosis only.
-struct Unreadable {
-  std::string description;
 };
 
 // A whole snapshot, or unreadable; never a part of one.

@@ -216,8 +216,7 @@ class SnapshotHandler final : public JsonHandler {
 std::variant<Snapshot, Unreadable> readSnapshot(std::string_view document) {
   SnapshotHandler handler;
   if (const auto error = readJson(document, handler)) {
-    return Unreadable{"line " + std::to_string(error->line) + ", column " + std::to_string(error->column) +
-                      ": " + error->reason};
+    return Unreadable{error->description()};
   }
   return std::move(handler.snapshot);
 }

@@ -2,60 +2,34 @@
 // through the stand-in platform.
 #include <CLI/CLI.hpp>
 
-#include <cstdlib>
 #include <iostream>
-#include <optional>
 #include <string>
 
-#include "extension/FinderSyncExtension.h"
-#include "platform/standin/StandInPlatform.h"
-#include "tools/finder/MenuPrinting.h"
+#include "tools/finder/Commands.h"
 #include "tools/finder/Numbers.h"
 
-namespace {
-
-using namespace skiffwise;
-
-constexpr int kBadArguments = 2;
-
-void configureHome(StandInPlatform& platform, const std::optional<std::string>& home) {
-  const char* processHome = std::getenv("HOME");
-  platform.processHome = processHome != nullptr ? processHome : "";
-  if (home) {
-    platform.userDatabase = StandInPlatform::UserDatabase::entryWithHome;
-    platform.userDatabaseHome = *home;
-  }
-}
-
-int runMenu(const std::optional<std::string>& home, std::uint64_t kind, bool json) {
-  StandInPlatform platform;
-  configureHome(platform, home);
-  std::unique_ptr<Menu> menu;
-  try {
-    SkiffwiseSyncExtension extension(platform);
-    menu = extension.menu(kind);
-  } catch (...) {
-    // As on the platform side: a failure gives no menu.
-  }
-  if (!menu) return 1;
-  const auto& shown = static_cast<const StandInMenu&>(*menu);
-  std::cout << (json ? finder::menuAsJson(shown) : finder::menuAsTree(shown));
-  return 0;
-}
-
-}  // namespace
+using namespace skiffwise::finder;
 
 int main(int argc, char** argv) {
   CLI::App app{"Stand-in Finder for the SkiffwiseSync extension", "skiffwise-finder"};
   app.require_subcommand(1);
 
-  std::optional<std::string> home;
+  MenuOptions menu;
   std::string kindText = "0";
-  bool json = false;
-  auto* menuCommand = app.add_subcommand("menu", "Make one menu request and print the menu");
-  menuCommand->add_option("--home", home, "Home directory that the user database gives");
-  menuCommand->add_option("--kind", kindText, "Menu kind (unsigned 64-bit)")->capture_default_str();
-  menuCommand->add_flag("--json", json, "Print the menu as JSON");
+  auto* menuCommand = app.add_subcommand("menu", "Make one menu request and print the returned menu");
+  menuCommand->add_option("--home", menu.home, "Home directory that the user database gives");
+  menuCommand->add_option("--kind", kindText, "Menu kind, an unsigned 64-bit number")->capture_default_str();
+  menuCommand->add_flag("--json", menu.json, "Print the menu as one JSON object");
+
+  ChooseOptions choose;
+  std::optional<std::string> tagText;
+  auto* chooseCommand =
+      app.add_subcommand("choose", "Make the menu request, then choose the item with a tag for PATHs");
+  chooseCommand->add_option("--home", choose.home, "Home directory that the user database gives");
+  chooseCommand->add_flag("--host-running", choose.hostRunning, "Report one running host application");
+  chooseCommand->add_option("--bundle", choose.bundle, "Where the extension's own bundle lies");
+  chooseCommand->add_option("--tag", tagText, "Tag of the chosen item, a signed 64-bit number");
+  chooseCommand->add_option("paths", choose.paths, "The selected items");
 
   try {
     app.parse(argc, argv);
@@ -68,12 +42,22 @@ int main(int argc, char** argv) {
   }
 
   if (menuCommand->parsed()) {
-    const auto kind = finder::parseUnsigned64(kindText);
+    const auto kind = parseUnsigned64(kindText);
     if (!kind) {
       std::cerr << "--kind takes an unsigned 64-bit number\n" << menuCommand->help();
       return kBadArguments;
     }
-    return runMenu(home, *kind, json);
+    menu.kind = *kind;
+    return runMenu(menu);
   }
-  return kBadArguments;
+  if (tagText) {
+    choose.tag = parseSigned64(*tagText);
+    if (!choose.tag) {
+      std::cerr << "--tag takes a signed 64-bit number\n" << chooseCommand->help();
+      return kBadArguments;
+    }
+  }
+  const int status = runChoose(choose);
+  if (status == kBadArguments) std::cerr << chooseCommand->help();
+  return status;
 }

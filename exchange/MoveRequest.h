@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "exchange/Unreadable.h"
+
+namespace skiffwise {
+
+struct MoveRequest {
+  std::string op;
+  std::string dest;
+  std::vector<std::string> sources;
+
+  friend bool operator==(const MoveRequest&, const MoveRequest&) = default;
+};
+
+// The compact form of the platform's JSON encoder at its default settings,
+// members in the order "op", "dest", "sources". None when a text is not
+// UTF-8.
+std::optional<std::string> encodeMoveRequest(const MoveRequest& request);
+
+// A whole request, or unreadable; never a part of one.
+std::variant<MoveRequest, Unreadable> readMoveRequest(std::string_view document);
+
+}  // namespace skiffwise

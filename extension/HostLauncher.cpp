@@ -1,0 +1,16 @@
+#include "extension/FinderSyncExtension.h"
+#include "extension/HostBundleIdentifier.h"
+
+namespace skiffwise {
+
+void SkiffwiseSyncExtension::launchHostIfNeeded() {
+  if (platform_.runningApplicationCount(kHostBundleIdentifier) > 0) return;
+  // The extension lies in Host.app/Contents/PlugIns/.
+  const FileURL host = platform_.mainBundleURL()
+                           .deletingLastPathComponent()
+                           .deletingLastPathComponent()
+                           .deletingLastPathComponent();
+  platform_.openApplicationInBackground(host);
+}
+
+}  // namespace skiffwise

@@ -1,0 +1,43 @@
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <variant>
+
+#include "exchange/DateTime.h"
+#include "exchange/Snapshot.h"
+
+namespace {
+
+[[noreturn]] void finding(const char* what) {
+  std::fprintf(stderr, "snapshot_reader_fuzzer: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace skiffwise;
+  const std::string_view document(reinterpret_cast<const char*>(data), size);
+  const auto result = readSnapshot(document);
+  if (const auto* unreadable = std::get_if<Unreadable>(&result)) {
+    if (unreadable->description.empty()) finding("unreadable without a description");
+    return 0;
+  }
+  const Snapshot& snapshot = std::get<Snapshot>(result);
+
+  const auto written = writeSnapshot(snapshot);
+  if (!written) {
+    // An offset can move the instant past year 0000 or 9999, which the UTC form cannot carry.
+    if (!formatDateTime(snapshot.generated)) return 0;
+    finding("a snapshot that was read cannot be written");
+  }
+  const auto reread = readSnapshot(*written);
+  if (const auto* unreadable = std::get_if<Unreadable>(&reread)) {
+    std::fprintf(stderr, "%s\n", unreadable->description.c_str());
+    finding("a written snapshot does not read back");
+  }
+  if (std::get<Snapshot>(reread) != snapshot) finding("a written snapshot reads back different");
+  return 0;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#import <FinderSync/FinderSync.h>
+
+// The principal class, named so in the extension's property list. It
+// answers init and menuForMenuKind: of its base class.
+@interface SkiffwiseSyncExtension : FIFinderSync
+- (void)destinationChosen:(NSMenuItem*)sender;
+@end

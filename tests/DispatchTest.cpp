@@ -1,0 +1,180 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "extension/HostBundleIdentifier.h"
+#include "tests/ExtensionFixture.h"
+
+namespace skiffwise {
+namespace {
+
+class Dispatch : public ExtensionFixture {
+ protected:
+  Dispatch() {
+    publishSnapshot(snapshotWith({node("Work", "/w", {node("Invoices", "/w/i")}), node("Photos", "/p")}));
+    menu = extension.menu(0);
+  }
+
+  void expectNothingHappened() {
+    EXPECT_TRUE(requestFiles().empty());
+    EXPECT_FALSE(std::filesystem::exists(requestsFolder()));
+    EXPECT_TRUE(platform.openRequests.empty());
+  }
+
+  std::unique_ptr<Menu> menu;
+};
+
+TEST_F(Dispatch, WritesOneRequestAndLaunchesTheHost) {
+  platform.selection = std::vector{
+      FileURL::fromPath("/Users/me/a b%#?.txt", false), FileURL::fromPath("/Users/me/Grüße", true),
+      FileURL::fromPath("/w/i", true), FileURL::fromPath("/Users/me/a b%#?.txt", false)};
+  choose(1);
+  EXPECT_TRUE(platform.logLines.empty());
+  const auto files = requestFiles();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string name = files[0].filename().string();
+  EXPECT_EQ(name.size(), 41u);
+  EXPECT_TRUE(name.ends_with(".json"));
+  EXPECT_EQ(readRequest(files[0]),
+            (MoveRequest{
+                "ask", "/w/i", {"/Users/me/a b%#?.txt", "/Users/me/Grüße", "/w/i", "/Users/me/a b%#?.txt"}}));
+  ASSERT_EQ(platform.openRequests.size(), 1u);
+  EXPECT_EQ(platform.openRequests[0].application.text(), "file:///Applications/Skiffwise.app/");
+  EXPECT_FALSE(platform.openRequests[0].activates);
+  EXPECT_FALSE(platform.openRequests[0].completionHandler);
+}
+
+TEST_F(Dispatch, FileHoldsExactlyTheEncodedRequest) {
+  platform.selection =
+      std::vector{FileURL::fromPath("/Users/me/a.txt", false), FileURL::fromPath("/Users/me/b", true)};
+  choose(2);
+  const auto files = requestFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(readRegularFile(files[0].string()),
+            R"({"op":"ask","dest":"\/p","sources":["\/Users\/me\/a.txt","\/Users\/me\/b"]})");
+}
+
+struct TagCase {
+  std::int64_t tag;
+  const char* line;
+};
+
+class OutOfRangeTags : public Dispatch, public testing::WithParamInterface<TagCase> {};
+
+TEST_P(OutOfRangeTags, LogOnlyTheTag) {
+  choose(GetParam().tag);
+  EXPECT_EQ(platform.logLines, std::vector<std::string>{GetParam().line});
+  expectNothingHappened();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutOfRangeTags,
+    testing::Values(TagCase{3, "SkiffwiseSync: no destination for tag 3"},
+                    TagCase{-1, "SkiffwiseSync: no destination for tag -1"},
+                    TagCase{INT64_MIN, "SkiffwiseSync: no destination for tag -9223372036854775808"},
+                    TagCase{INT64_MAX, "SkiffwiseSync: no destination for tag 9223372036854775807"}));
+
+TEST_F(ExtensionFixture, BeforeAnyMenuEveryTagIsOutOfRange) {
+  choose(0);
+  EXPECT_EQ(platform.logLines, std::vector<std::string>{"SkiffwiseSync: no destination for tag 0"});
+  EXPECT_TRUE(platform.openRequests.empty());
+}
+
+TEST_F(Dispatch, AbsentOrEmptySelectionIsLoggedAndGoesNoFurther) {
+  for (const auto& selection :
+       {std::optional<std::vector<FileURL>>{}, std::optional{std::vector<FileURL>{}}}) {
+    platform.selection = selection;
+    platform.logLines.clear();
+    choose(0);
+    EXPECT_EQ(platform.logLines, std::vector<std::string>{"SkiffwiseSync: no selected items"});
+    expectNothingHappened();
+  }
+}
+
+TEST_F(Dispatch, UnencodablePathEndsSilently) {
+  platform.selection = std::vector{FileURL::fromPath("/ok", false), FileURL::fromPath("/bad\xff", false)};
+  choose(0);
+  EXPECT_TRUE(platform.logLines.empty());
+  expectNothingHappened();
+}
+
+TEST_F(Dispatch, TagIndexesTheTableOfTheNewestMenu) {
+  publishSnapshot(snapshotWith({node("Elsewhere", "/e")}));
+  ASSERT_NE(extension.menu(0), nullptr);
+  choose(0);
+  ASSERT_EQ(requestFiles().size(), 1u);
+  EXPECT_EQ(readRequest(requestFiles()[0]).dest, "/e");
+}
+
+TEST_F(Dispatch, MissingExchangeDirectoryIsMadeSilently) {
+  std::filesystem::remove_all(home.path() / "Library");
+  choose(0);
+  EXPECT_TRUE(platform.logLines.empty());
+  EXPECT_EQ(requestFiles().size(), 1u);
+}
+
+TEST_F(Dispatch, TwoIdenticalChoicesGiveTwoFiles) {
+  choose(0);
+  choose(0);
+  const auto files = requestFiles();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_NE(files[0], files[1]);
+  EXPECT_EQ(readRequest(files[0]), readRequest(files[1]));
+  EXPECT_EQ(platform.openRequests.size(), 2u);
+}
+
+TEST_F(Dispatch, ExistingRequestsAreLeftAsTheyAre) {
+  choose(0);
+  const auto first = requestFiles().at(0);
+  const auto before = readRegularFile(first.string());
+  choose(2);
+  EXPECT_EQ(requestFiles().size(), 2u);
+  EXPECT_EQ(readRegularFile(first.string()), before);
+}
+
+TEST_F(Dispatch, PlainFileNamedRequestsFailsTheWriteButStillLaunches) {
+  std::ofstream(requestsFolder()) << "not a folder";
+  choose(0);
+  ASSERT_EQ(platform.logLines.size(), 1u);
+  EXPECT_TRUE(platform.logLines[0].starts_with("SkiffwiseSync: couldn't write request: "))
+      << platform.logLines[0];
+  EXPECT_EQ(readRegularFile(requestsFolder().string()), "not a folder");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(exchangeDirectory()), {}), 2);
+  EXPECT_EQ(platform.openRequests.size(), 1u);
+}
+
+TEST_F(Dispatch, PercentSignsInTheErrorStayAsTheyAre) {
+  platform.userDatabaseHome = (home.path() / "100%d %s %n").string();
+  publishSnapshot(snapshotWith({node("Work", "/w")}));
+  ASSERT_NE(extension.menu(0), nullptr);
+  std::ofstream(requestsFolder()) << "";
+  choose(0);
+  ASSERT_EQ(platform.logLines.size(), 1u);
+  EXPECT_NE(platform.logLines[0].find("/100%d %s %n/"), std::string::npos) << platform.logLines[0];
+}
+
+class HostLaunch : public Dispatch {};
+
+TEST_F(HostLaunch, RunningInstanceAnywhereMeansNoOpenRequest) {
+  platform.runningApplications[std::string(kHostBundleIdentifier)] = 1;
+  choose(0);
+  EXPECT_EQ(requestFiles().size(), 1u);
+  EXPECT_TRUE(platform.openRequests.empty());
+}
+
+TEST_F(HostLaunch, OpensWhateverLiesThreeComponentsUp) {
+  for (const auto& [bundle, host] : std::vector<std::pair<std::string, std::string>>{
+           {"/Users/me/Apps/My Host.app/Contents/PlugIns/SkiffwiseSync.appex",
+            "file:///Users/me/Apps/My%20Host.app/"},
+           {"/SkiffwiseSync.appex", "file:///"},
+           {"/a/SkiffwiseSync.appex", "file:///"}}) {
+    platform.bundleURL = FileURL::fromPath(bundle, true);
+    platform.openRequests.clear();
+    choose(0);
+    ASSERT_EQ(platform.openRequests.size(), 1u) << bundle;
+    EXPECT_EQ(platform.openRequests[0].application.text(), host);
+  }
+}
+
+}  // namespace
+}  // namespace skiffwise

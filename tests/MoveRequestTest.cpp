@@ -1,0 +1,85 @@
+#include "exchange/MoveRequest.h"
+
+#include <gtest/gtest.h>
+
+namespace skiffwise {
+namespace {
+
+TEST(MoveRequestEncoding, MatchesThePlatformEncoderByteForByte) {
+  const MoveRequest request{"ask", "/Volumes/Archive", {"/Users/me/a.txt", "/Users/me/b"}};
+  EXPECT_EQ(encodeMoveRequest(request),
+            R"({"op":"ask","dest":"\/Volumes\/Archive","sources":["\/Users\/me\/a.txt","\/Users\/me\/b"]})");
+  EXPECT_EQ(encodeMoveRequest({"ask", "", {"x"}}), R"({"op":"ask","dest":"","sources":["x"]})");
+}
+
+struct TextCase {
+  std::string text;
+  std::string encoded;
+};
+
+class TextEncoding : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TextEncoding, EscapesOnlyWhatTheEncoderEscapesAndReadsBack) {
+  const MoveRequest request{"ask", GetParam().text, {GetParam().text}};
+  const auto bytes = encodeMoveRequest(request);
+  ASSERT_TRUE(bytes);
+  const std::string string = "\"" + GetParam().encoded + "\"";
+  EXPECT_EQ(*bytes, R"({"op":"ask","dest":)" + string + R"(,"sources":[)" + string + "]}");
+  const auto read = readMoveRequest(*bytes);
+  ASSERT_TRUE(std::holds_alternative<MoveRequest>(read));
+  EXPECT_EQ(std::get<MoveRequest>(read), request);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextEncoding,
+    testing::Values(TextCase{"a\"b", R"(a\"b)"}, TextCase{"a\\b", R"(a\\b)"}, TextCase{"/", R"(\/)"},
+                    TextCase{"line\nbreak\r", R"(line\nbreak\r)"}, TextCase{"\b\f\t", R"(\b\f\t)"},
+                    TextCase{std::string("\0", 1), R"(\u0000)"}, TextCase{"\x01\x1f", R"(\u0001\u001f)"},
+                    TextCase{"\x7f", "\x7f"}, TextCase{"Grüße ☃ 𝄞", "Grüße ☃ 𝄞"},
+                    TextCase{"100% done", "100% done"}));
+
+TEST(MoveRequestEncoding, TextThatIsNotUtf8CannotBeEncoded) {
+  EXPECT_FALSE(encodeMoveRequest({"ask", "/dest", {"/bad\xff"}}));
+  EXPECT_FALSE(encodeMoveRequest({"ask", "/\xc0\xaf", {"/ok"}}));
+}
+
+struct ReadCase {
+  const char* document;
+  bool readable;
+};
+
+class MoveRequestReading : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(MoveRequestReading, IsStrict) {
+  const auto read = readMoveRequest(GetParam().document);
+  EXPECT_EQ(std::holds_alternative<MoveRequest>(read), GetParam().readable) << GetParam().document;
+  if (const auto* request = std::get_if<MoveRequest>(&read)) {
+    EXPECT_EQ(request->dest, "/d");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MoveRequestReading,
+    testing::Values(ReadCase{R"({"op":"ask","dest":"/d","sources":["/a"]})", true},
+                    ReadCase{R"({"sources":["/a"],"dest":"\/d","op":"move"})", true},
+                    ReadCase{R"({"op":"ask","dest":"/d","sources":[]})", true},
+                    ReadCase{R"({"op":"ask","dest":"/d","sources":["/a"],"extra":{"x":[1,null]}})", true},
+                    ReadCase{R"({"dest":"/d","sources":["/a"]})", false},
+                    ReadCase{R"({"op":"ask","dest":null,"sources":["/a"]})", false},
+                    ReadCase{R"({"op":"ask","dest":"/d","sources":"/a"})", false},
+                    ReadCase{R"({"op":"ask","dest":"/d","sources":["/a",1]})", false},
+                    ReadCase{R"({"op":"ask","dest":"/d","sources":["/a",null]})", false},
+                    ReadCase{R"({"op":"ask","dest":"/d","sources":[["/a"]]})", false},
+                    ReadCase{R"({"op":"ask","dest":"/d","Sources":["/a"]})", false},
+                    ReadCase{R"({"op":1,"dest":"/d","sources":["/a"]})", false},
+                    ReadCase{R"(["op","dest","sources"])", false}, ReadCase{"", false},
+                    ReadCase{R"({"op":"ask","dest":"/d","sources":["/a"]} x)", false}));
+
+TEST(MoveRequestReading, OneSourceIsStillAnArray) {
+  const auto bytes = encodeMoveRequest({"ask", "/d", {"/only"}});
+  ASSERT_TRUE(bytes);
+  EXPECT_NE(bytes->find(R"("sources":["\/only"])"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace skiffwise

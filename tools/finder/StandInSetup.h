@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/standin/StandInPlatform.h"
+
+namespace skiffwise::finder {
+
+// The process's own home is $HOME; --home makes the user database give DIR,
+// otherwise the real user database answers.
+void configureHome(StandInPlatform& platform, const std::optional<std::string>& home);
+
+// path made absolute against the working directory.
+std::string absolutePath(const std::string& path);
+
+}  // namespace skiffwise::finder
