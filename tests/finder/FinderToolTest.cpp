@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "exchange/ExchangeDirectory.h"
+#include "tests/TemporaryDirectory.h"
+#include "tests/finder/FinderRun.h"
+
+namespace skiffwise {
+namespace {
+
+class FinderTool : public testing::Test {
+ protected:
+  void publishSample() {
+    std::filesystem::create_directories(exchange);
+    std::filesystem::copy_file(SKIFFWISE_SAMPLE_SNAPSHOT, exchange / "menu-snapshot.json");
+  }
+  FinderRun run(const std::vector<std::string>& args) { return runFinder(args, scratch.path()); }
+
+  TemporaryDirectory home;
+  TemporaryDirectory scratch;
+  const std::filesystem::path exchange = exchangeDirectoryPath(home.path().string());
+};
+
+TEST_F(FinderTool, PrintsTheSampleMenuAsATree) {
+  publishSample();
+  const auto result = run({"menu", "--home", home.path().string()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(
+      result.out.starts_with("Skiffwise\n  Work\n    Work  [tag 0]  -> destinationChosen:\n    --------\n"))
+      << result.out;
+}
+
+TEST_F(FinderTool, JsonIsTheReturnedMenu) {
+  publishSample();
+  const auto result = run({"menu", "--home", home.path().string(), "--json"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  simdjson::dom::parser parser;
+  simdjson::dom::element menu;
+  ASSERT_EQ(parser.parse(result.out).get(menu), simdjson::SUCCESS) << result.out;
+  EXPECT_EQ(std::string_view(menu["title"]), "");
+  const auto entry = menu["items"].at(0);
+  EXPECT_EQ(std::string_view(entry["title"]), "Skiffwise");
+  EXPECT_EQ(std::string_view(entry["image"]), "symbol:arrowtriangle.down.square");
+  EXPECT_TRUE(entry["action"].is_null());
+  EXPECT_FALSE(bool(entry["target"]));
+  EXPECT_TRUE(entry["tag"].is_null());
+  const auto work = entry["submenu"]["items"].at(0);
+  const auto own = work["submenu"]["items"].at(0);
+  EXPECT_EQ(std::string_view(own["action"]), "destinationChosen:");
+  EXPECT_TRUE(bool(own["target"]));
+  EXPECT_EQ(int64_t(own["tag"]), 0);
+  EXPECT_EQ(std::string_view(own["image"]), "folder");
+  EXPECT_TRUE(bool(work["submenu"]["items"].at(1)["separator"]));
+}
+
+TEST_F(FinderTool, NoMenuPrintsNothing) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"menu", "--home", home.path().string()}, {"menu", "--home", "/nonexistent", "--kind", "1"}}) {
+    const auto result = run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST_F(FinderTool, BadArgumentsGiveTheUsage) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"menu", "--kind", "-1"},
+                                                                {"menu", "--kind", "18446744073709551616"},
+                                                                {"menu", "--kind", "1x"},
+                                                                {"menu", "extra"},
+                                                                {"menu", "--bogus"},
+                                                                {},
+                                                                {"choose", "--tag", "9223372036854775808"},
+                                                                {"choose", "--tag", "one"},
+                                                                {"choose", "/tmp"}}) {
+    const auto result = run(args);
+    EXPECT_EQ(result.status, 2) << testing::PrintToString(args);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("Usage"), std::string::npos) << result.err;
+  }
+}
+
+TEST_F(FinderTool, HelpGoesToStandardOutput) {
+  const auto result = run({"menu", "--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("--kind"), std::string::npos);
+}
+
+TEST_F(FinderTool, ChooseWritesTheRequestAndAsksForTheLaunch) {
+  publishSample();
+  std::filesystem::create_directories(scratch.path() / "Scans");
+  const auto result = run({"choose", "--home", home.path().string(), "--tag", "116", "--",
+                           (scratch.path() / "Scans").string(), (scratch.path() / "missing file").string()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const auto requests = exchange / "Requests";
+  ASSERT_EQ(std::distance(std::filesystem::directory_iterator(requests), {}), 1);
+  const auto file = std::filesystem::directory_iterator(requests)->path();
+  const auto scans = (scratch.path() / "Scans").string();
+  std::string escaped;
+  for (const char c : scratch.path().string() + "/")
+    escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+  EXPECT_EQ(readRegularFile(file.string()), R"({"op":"ask","dest":"\/Volumes\/Archive","sources":[")" +
+                                                escaped + R"(Scans",")" + escaped + R"(missing file"]})");
+  EXPECT_EQ(result.out,
+            "request " + file.string() + "\nopen file:///Applications/Skiffwise.app/ activates=NO\n");
+}
+
+TEST_F(FinderTool, ChooseReportsWhatTheDispatchLogged) {
+  publishSample();
+  const auto none = run({"choose", "--home", home.path().string(), "--tag", "0"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.err, "SkiffwiseSync: no selected items\n");
+  EXPECT_EQ(none.out, "");
+  const auto outOfRange = run({"choose", "--home", home.path().string(), "--tag", "-5", "/tmp"});
+  EXPECT_EQ(outOfRange.status, 0);
+  EXPECT_EQ(outOfRange.err, "SkiffwiseSync: no destination for tag -5\n");
+}
+
+TEST_F(FinderTool, RunningHostOrAnotherBundleChangeTheLaunch) {
+  publishSample();
+  const auto running =
+      run({"choose", "--home", home.path().string(), "--host-running", "--tag", "0", "/tmp"});
+  EXPECT_EQ(running.out.find("open "), std::string::npos) << running.out;
+  const auto elsewhere =
+      run({"choose", "--home", home.path().string(), "--bundle",
+           "/Users/me/My Host.app/Contents/PlugIns/SkiffwiseSync.appex", "--tag", "0", "/tmp"});
+  EXPECT_NE(elsewhere.out.find("open file:///Users/me/My%20Host.app/ activates=NO\n"), std::string::npos)
+      << elsewhere.out;
+}
+
+}  // namespace
+}  // namespace skiffwise
