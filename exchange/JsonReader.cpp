@@ -88,20 +88,17 @@ class Reader {
   }
 
   bool readScalar(char c) {
+    const std::size_t start = pos_;
     if (c == '"') {
-      const std::size_t start = pos_;
       std::string_view value;
       if (!readString(value)) return false;
       if (!handler_.string(value)) return refuseAt(start);
       return true;
     }
-    if (c == 't') return readLiteral("true") && (handler_.boolean(true) || refuse());
-    if (c == 'f') return readLiteral("false") && (handler_.boolean(false) || refuse());
-    if (c == 'n') return readLiteral("null") && (handler_.null() || refuse());
-    if (c == '-' || isDigit(c)) {
-      const std::size_t start = pos_;
-      return readNumber() && (handler_.number() || refuseAt(start));
-    }
+    if (c == 't') return readLiteral("true") && (handler_.boolean(true) || refuseAt(start));
+    if (c == 'f') return readLiteral("false") && (handler_.boolean(false) || refuseAt(start));
+    if (c == 'n') return readLiteral("null") && (handler_.null() || refuseAt(start));
+    if (c == '-' || isDigit(c)) return readNumber() && (handler_.number() || refuseAt(start));
     return fail("expected a value");
   }
 
