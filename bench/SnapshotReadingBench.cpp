@@ -62,6 +62,7 @@ Snapshot deepSnapshot() {
 
 void countBytes(benchmark::State& state, std::size_t size) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+  state.SetLabel(std::to_string(size) + " bytes");
 }
 
 struct Fixture {
@@ -89,7 +90,7 @@ const Fixture& deep() {
 
 void readSnapshot(benchmark::State& state, const Fixture& (*fixture)()) {
   const std::string& bytes = fixture().bytes;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     auto result = skiffwise::readSnapshot(bytes);
     if (!std::holds_alternative<Snapshot>(result)) {
       state.SkipWithError("the snapshot does not read");
@@ -103,7 +104,7 @@ void readSnapshot(benchmark::State& state, const Fixture& (*fixture)()) {
 void simdjsonParse(benchmark::State& state, const Fixture& (*fixture)()) {
   const simdjson::padded_string padded(fixture().bytes);
   simdjson::dom::parser parser;
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     auto element = parser.parse(padded);
     if (element.error() != simdjson::SUCCESS) {
       state.SkipWithError(simdjson::error_message(element.error()));
@@ -116,7 +117,7 @@ void simdjsonParse(benchmark::State& state, const Fixture& (*fixture)()) {
 
 void writeSnapshot(benchmark::State& state, const Fixture& (*fixture)()) {
   const Fixture& f = fixture();
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     auto bytes = skiffwise::writeSnapshot(f.snapshot);
     benchmark::DoNotOptimize(bytes);
   }

@@ -1,7 +1,9 @@
 #include "exchange/JsonReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "exchange/Utf8.h"
@@ -138,6 +140,7 @@ class Reader {
     scratch_.clear();
     std::size_t runStart = pos_;
     while (true) {
+      pos_ = nextSpecialStringByte(pos_);
       if (atEnd()) return fail("unterminated string");
       const auto byte = static_cast<unsigned char>(text_[pos_]);
       if (byte == '"') break;
@@ -147,10 +150,6 @@ class Reader {
         escaped = true;
         if (!readEscape()) return false;
         runStart = pos_;
-        continue;
-      }
-      if (byte < 0x80) {
-        ++pos_;
         continue;
       }
       const std::size_t length = utf8SequenceLength(text_.substr(pos_));
@@ -165,6 +164,38 @@ class Reader {
     }
     ++pos_;  // closing quotation mark
     return true;
+  }
+
+  // The first byte at or after from that a string cannot pass over as it
+  // is: a quotation mark, a reverse solidus, a control or non-ASCII. Most
+  // bytes are none of these, so test eight at a time; each test is exact
+  // per byte, as no sum carries into the next byte.
+  std::size_t nextSpecialStringByte(std::size_t from) const {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = kOnes * 0x80;
+    constexpr std::uint64_t kLows = kOnes * 0x7F;
+    while (text_.size() - from >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text_.data() + from, 8);
+      const auto equal = [word](unsigned char c) {
+        const std::uint64_t t = word ^ (kOnes * c);
+        return ~(((t & kLows) + kLows) | t) & kHighs;
+      };
+      const std::uint64_t control = ~(((word & kLows) + kOnes * 0x60) | word) & kHighs;
+      const std::uint64_t special = (word & kHighs) | control | equal('"') | equal('\\');
+      if (special != 0) {
+        const int bit = std::endian::native == std::endian::little ? std::countr_zero(special)
+                                                                   : std::countl_zero(special);
+        return from + static_cast<std::size_t>(bit / 8);
+      }
+      from += 8;
+    }
+    while (from < text_.size()) {
+      const auto byte = static_cast<unsigned char>(text_[from]);
+      if (byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x80) break;
+      ++from;
+    }
+    return from;
   }
 
   bool readEscape() {

@@ -62,16 +62,16 @@ int renameNoReplace(const std::string& from, const std::string& to) {
 }
 
 // Gives the temporary file its final name without replacing a file that bears it; returns 0 or an errno.
-int giveFinalName(const std::string& temporary, const std::string& final) {
-  if (renameNoReplace(temporary, final) == 0) return 0;
+int giveFinalName(const std::string& temporary, const std::string& finalPath) {
+  if (renameNoReplace(temporary, finalPath) == 0) return 0;
   if (!isOneOf(errno, {EINVAL, ENOSYS, ENOTSUP, EOPNOTSUPP})) return errno;
-  if (link(temporary.c_str(), final.c_str()) == 0) {
+  if (link(temporary.c_str(), finalPath.c_str()) == 0) {
     unlink(temporary.c_str());
     return 0;
   }
   if (!isOneOf(errno, {EPERM, ENOSYS, ENOTSUP, EOPNOTSUPP, EXDEV})) return errno;
   // Without either, the fresh name alone keeps requests apart.
-  if (std::rename(temporary.c_str(), final.c_str()) == 0) return 0;
+  if (std::rename(temporary.c_str(), finalPath.c_str()) == 0) return 0;
   return errno;
 }
 

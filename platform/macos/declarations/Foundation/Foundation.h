@@ -63,7 +63,7 @@ enum : NSStringEncoding { NSUTF8StringEncoding = 4 };
 @interface NSSet<__covariant ObjectType> : NSObject
 @end
 
-@interface NSMutableSet<ObjectType> : NSSet<ObjectType>
+@interface NSMutableSet<ObjectType> : NSSet <ObjectType>
 - (void)addObject:(ObjectType)object;
 @end
 

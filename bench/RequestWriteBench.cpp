@@ -1,0 +1,87 @@
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <stdlib.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "exchange/RequestFile.h"
+
+namespace {
+
+// A request as the dispatch writes it, about 200 bytes.
+const std::string kRequest =
+    R"({"op":"ask","dest":"\/Volumes\/Archive\/Projects\/2025","sources":["\/Users\/me\/Documents\/)"
+    R"(Invoices\/march.pdf","\/Users\/me\/Documents\/Invoices\/april.pdf","\/Users\/me\/Desktop\/n.txt"]})";
+
+// A fresh folder under SKIFFWISE_BENCH_DIR (default: the working directory), removed afterwards. On tmpfs
+// the flushes cost nothing, so the figures would say nothing about a disk.
+class BenchFolder {
+ public:
+  explicit BenchFolder(benchmark::State& state) {
+    const char* base = std::getenv("SKIFFWISE_BENCH_DIR");
+    std::string pattern = std::string(base != nullptr ? base : ".") + "/skiffwise-bench-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      state.SkipWithError("cannot create a folder under SKIFFWISE_BENCH_DIR");
+      return;
+    }
+    path_ = pattern;
+    struct statfs fileSystem {};
+    if (statfs(path_.c_str(), &fileSystem) != 0 || fileSystem.f_type == TMPFS_MAGIC) {
+      state.SkipWithError("SKIFFWISE_BENCH_DIR must lie on a disk-backed file system, not tmpfs");
+    }
+  }
+  BenchFolder(const BenchFolder&) = delete;
+  BenchFolder& operator=(const BenchFolder&) = delete;
+  ~BenchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+bool bareWrite(const std::string& folder, const std::string& name) {
+  const std::string finalPath = folder + "/" + name;
+  const std::string temporary = folder + "/." + name + ".part";
+  const int fd = open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool written =
+      write(fd, kRequest.data(), kRequest.size()) == static_cast<ssize_t>(kRequest.size()) && fsync(fd) == 0;
+  if (close(fd) != 0 || !written || std::rename(temporary.c_str(), finalPath.c_str()) != 0) return false;
+  const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return false;
+  const bool flushed = fsync(directory) == 0;
+  return close(directory) == 0 && flushed;
+}
+
+void BM_BareWrite(benchmark::State& state) {
+  const BenchFolder folder(state);
+  for ([[maybe_unused]] auto _ : state) {
+    if (!bareWrite(folder.path(), *skiffwise::newRequestFileName())) {
+      state.SkipWithError("the bare write failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_BareWrite)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_WriteNewFileAtomically(benchmark::State& state) {
+  const BenchFolder folder(state);
+  for ([[maybe_unused]] auto _ : state) {
+    if (skiffwise::writeNewFileAtomically(folder.path(), *skiffwise::newRequestFileName(), kRequest)) {
+      state.SkipWithError("writeNewFileAtomically failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_WriteNewFileAtomically)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace

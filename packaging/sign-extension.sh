@@ -1,0 +1,45 @@
+#!/bin/bash
+# Signs an extension bundle from the inside out: nested code first, then the
+# bundle with its identifier, entitlements and the hardened runtime.
+#
+# usage: sign-extension.sh [--dry-run] APPEX IDENTIFIER ENTITLEMENTS [IDENTITY]
+#   IDENTITY  a code-signing identity; "-", the default, signs ad hoc
+#   --dry-run print the codesign commands instead of running them
+set -euo pipefail
+
+dry_run=false
+if [ "${1-}" = --dry-run ]; then
+  dry_run=true
+  shift
+fi
+if [ $# -lt 3 ] || [ $# -gt 4 ]; then
+  echo "usage: $0 [--dry-run] APPEX IDENTIFIER ENTITLEMENTS [IDENTITY]" >&2
+  exit 2
+fi
+appex=${1%/}
+identifier=$2
+entitlements=$3
+identity=${4:--}
+
+run() {
+  if $dry_run; then
+    printf '%q' "$1"
+    shift
+    printf ' %q' "$@"
+    printf '\n'
+  else
+    "$@"
+  fi
+}
+
+# find -depth lists what a bundle holds before the bundle itself.
+for folder in "$appex/Contents/Frameworks" "$appex/Contents/PlugIns"; do
+  [ -d "$folder" ] || continue
+  while IFS= read -r -d '' code; do
+    run codesign --force --sign "$identity" --options runtime "$code"
+  done < <(find "$folder" -depth \( -name '*.dylib' -o -name '*.framework' -o -name '*.appex' \
+    -o -name '*.app' -o -name '*.xpc' -o -name '*.bundle' \) -print0)
+done
+
+run codesign --force --sign "$identity" --identifier "$identifier" --options runtime \
+  --entitlements "$entitlements" "$appex"
