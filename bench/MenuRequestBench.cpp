@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "bench/GeneratedSnapshot.h"
+#include "bench/support/GeneratedSnapshot.h"
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/Snapshot.h"
 #include "extension/FinderSyncExtension.h"

@@ -7,10 +7,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
+#include "exchange/ExchangeDirectory.h"
 #include "exchange/RequestFile.h"
+#include "extension/FinderSyncExtension.h"
+#include "extension/HostBundleIdentifier.h"
+#include "platform/standin/StandInPlatform.h"
 
 namespace {
 
@@ -83,5 +88,33 @@ void BM_WriteNewFileAtomically(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WriteNewFileAtomically)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The whole choice: tag lookup, selection, encoding, folder creation, name
+// and the atomic write of the same bytes, with the host reported running.
+void BM_Dispatch(benchmark::State& state) {
+  const BenchFolder home(state);
+  if (home.path().empty()) return;
+  const std::string exchange = skiffwise::exchangeDirectoryPath(home.path());
+  std::filesystem::create_directories(exchange);
+  std::ofstream(exchange + "menu-snapshot.json")
+      << R"({"generated":"2025-03-14T09:26:53Z","roots":[)"
+      << R"({"name":"2025","path":"/Volumes/Archive/Projects/2025",)"
+      << R"("children":[]}]})";
+  skiffwise::StandInPlatform platform;
+  platform.userDatabase = skiffwise::StandInPlatform::UserDatabase::entryWithHome;
+  platform.userDatabaseHome = home.path();
+  platform.runningApplications[std::string(skiffwise::kHostBundleIdentifier)] = 1;
+  platform.selection =
+      std::vector{skiffwise::FileURL::fromPath("/Users/me/Documents/Invoices/march.pdf", false),
+                  skiffwise::FileURL::fromPath("/Users/me/Documents/Invoices/april.pdf", false),
+                  skiffwise::FileURL::fromPath("/Users/me/Desktop/n.txt", false)};
+  skiffwise::SkiffwiseSyncExtension extension(platform);
+  if (!extension.menu(0)) return state.SkipWithError("no menu");
+  skiffwise::StandInMenuItem chosen;
+  chosen.setTag(0);
+  for ([[maybe_unused]] auto _ : state) extension.destinationChosen(chosen);
+  if (!platform.logLines.empty()) state.SkipWithError(platform.logLines.front().c_str());
+}
+BENCHMARK(BM_Dispatch)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,6 +12,31 @@ namespace skiffwise {
 
 namespace {
 
+// Decoded string bytes, written in place: a call into the string library
+// for every byte would cost more than the decoding itself.
+class DecodeBuffer {
+ public:
+  void clear() { used_ = 0; }
+  void put(char c) {
+    if (storage_.size() == used_) grow(1);
+    storage_[used_++] = c;
+  }
+  void append(const char* bytes, std::size_t count) {
+    if (storage_.size() - used_ < count) grow(count);
+    std::memcpy(storage_.data() + used_, bytes, count);
+    used_ += count;
+  }
+  std::string_view view() const { return {storage_.data(), used_}; }
+
+ private:
+  [[gnu::noinline]] void grow(std::size_t count) {
+    storage_.resize(std::max(storage_.size() * 2, used_ + count + 64));
+  }
+
+  std::string storage_;
+  std::size_t used_ = 0;
+};
+
 class Reader {
  public:
   Reader(std::string_view text, JsonHandler& handler) : text_(text), handler_(handler) {}
@@ -146,7 +171,7 @@ class Reader {
       if (byte == '"') break;
       if (byte < 0x20) return fail("unescaped control character in a string");
       if (byte == '\\') {
-        scratch_.append(text_.substr(runStart, pos_ - runStart));
+        scratch_.append(text_.data() + runStart, pos_ - runStart);
         escaped = true;
         if (!readEscape()) return false;
         runStart = pos_;
@@ -157,8 +182,8 @@ class Reader {
       pos_ += length;
     }
     if (escaped) {
-      scratch_.append(text_.substr(runStart, pos_ - runStart));
-      value = scratch_;
+      scratch_.append(text_.data() + runStart, pos_ - runStart);
+      value = scratch_.view();
     } else {
       value = text_.substr(start, pos_ - start);
     }
@@ -204,28 +229,28 @@ class Reader {
     const char c = text_[pos_++];
     switch (c) {
       case '"':
-        scratch_ += '"';
+        scratch_.put('"');
         return true;
       case '\\':
-        scratch_ += '\\';
+        scratch_.put('\\');
         return true;
       case '/':
-        scratch_ += '/';
+        scratch_.put('/');
         return true;
       case 'b':
-        scratch_ += '\b';
+        scratch_.put('\b');
         return true;
       case 'f':
-        scratch_ += '\f';
+        scratch_.put('\f');
         return true;
       case 'n':
-        scratch_ += '\n';
+        scratch_.put('\n');
         return true;
       case 'r':
-        scratch_ += '\r';
+        scratch_.put('\r');
         return true;
       case 't':
-        scratch_ += '\t';
+        scratch_.put('\t');
         return true;
       case 'u':
         return readUnicodeEscape();
@@ -273,7 +298,7 @@ class Reader {
   }
 
   void appendUtf8(std::uint32_t cp) {
-    const auto put = [&](std::uint32_t b) { scratch_ += static_cast<char>(b); };
+    const auto put = [&](std::uint32_t b) { scratch_.put(static_cast<char>(b)); };
     if (cp < 0x80) {
       put(cp);
     } else if (cp < 0x800) {
@@ -332,7 +357,7 @@ class Reader {
   JsonHandler& handler_;
   std::size_t pos_ = 0;
   std::vector<char> containers_;
-  std::string scratch_;
+  DecodeBuffer scratch_;
   std::size_t errorAt_ = 0;
   std::string reason_;
 };

@@ -1,4 +1,6 @@
 #include <cstdint>
+#include <deque>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,8 @@ class SnapshotHandler final : public JsonHandler {
     if (top.kind == Frame::nodeArray) return fail("a node must be an object");
     if (top.pending == Member::roots || top.pending == Member::children) {
       auto* target = top.pending == Member::roots ? &snapshot.roots : &top.node->children;
-      frames_.push_back({Frame::nodeArray, nullptr, target});
+      if (stages_.size() == openArrays_) stages_.emplace_back();
+      frames_.push_back({Frame::nodeArray, nullptr, &stages_[openArrays_++], target});
       return true;
     }
     return containerValue(top, "an array");
@@ -81,6 +84,12 @@ class SnapshotHandler final : public JsonHandler {
 
   bool arrayEnd() override {
     if (skipDepth_ > 0) return leaveSkipped();
+    // One allocation of the exact size, instead of one per doubling.
+    std::vector<SnapshotNode>& stage = *frames_.back().nodes;
+    frames_.back().target->assign(std::make_move_iterator(stage.begin()),
+                                  std::make_move_iterator(stage.end()));
+    stage.clear();
+    --openArrays_;
     frames_.pop_back();
     frames_.back().pending = Member::none;
     return true;
@@ -144,7 +153,10 @@ class SnapshotHandler final : public JsonHandler {
   struct Frame {
     enum Kind : std::uint8_t { snapshotObject, nodeObject, nodeArray } kind;
     SnapshotNode* node = nullptr;
+    // A node array gathers its nodes in a stage kept for its depth, then
+    // moves them to the target.
     std::vector<SnapshotNode>* nodes = nullptr;
+    std::vector<SnapshotNode>* target = nullptr;
     Member pending = Member::none;
     std::uint8_t seen = 0;
   };
@@ -206,6 +218,8 @@ class SnapshotHandler final : public JsonHandler {
   }
 
   std::vector<Frame> frames_;
+  std::deque<std::vector<SnapshotNode>> stages_;  // stable addresses as it grows
+  std::size_t openArrays_ = 0;
   std::size_t skipDepth_ = 0;
   std::string skippedName_;
   std::string reason_;

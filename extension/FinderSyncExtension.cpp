@@ -22,11 +22,8 @@ SkiffwiseSyncExtension::SkiffwiseSyncExtension(Platform& platform) : platform_(p
 
 std::unique_ptr<Menu> SkiffwiseSyncExtension::menu(std::uint64_t kind) {
   if (kind != kContextualMenuForItems) return nullptr;
-  const auto document = readRegularFile(supportDir() + std::string(kSnapshotFileName));
-  if (!document) return nullptr;
-  auto decoded = readSnapshot(*document);
-  auto* snapshot = std::get_if<Snapshot>(&decoded);
-  if (snapshot == nullptr || snapshot->roots.empty()) return nullptr;
+  const auto snapshot = readSnapshotFile();
+  if (!snapshot || snapshot->roots.empty()) return nullptr;
 
   destinations.clear();
   // Should building fail half-way (out of memory), no tag of any menu may
@@ -50,6 +47,16 @@ std::unique_ptr<Menu> SkiffwiseSyncExtension::menu(std::uint64_t kind) {
   returned->addItem(std::move(entry));
   guard.built = true;
   return returned;
+}
+
+// The file's bytes are gone before the menu is built, so the request never
+// holds both.
+std::optional<Snapshot> SkiffwiseSyncExtension::readSnapshotFile() {
+  const auto document = readRegularFile(supportDir() + std::string(kSnapshotFileName));
+  if (!document) return std::nullopt;
+  auto decoded = readSnapshot(*document);
+  if (auto* snapshot = std::get_if<Snapshot>(&decoded)) return std::move(*snapshot);
+  return std::nullopt;
 }
 
 // Recursion is bounded: the reader refuses documents nested deeper than 255

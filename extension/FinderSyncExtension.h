@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class SkiffwiseSyncExtension {
   void destinationChosen(const MenuItem& sender);
 
  private:
+  std::optional<Snapshot> readSnapshotFile();
   std::unique_ptr<MenuItem> menuItem(const SnapshotNode& node);
   std::shared_ptr<const Image> folderIcon();
   std::string supportDir();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <stdexcept>
@@ -14,8 +15,11 @@
 #include <system_error>
 #include <thread>
 
+#include "exchange/ExchangeDirectory.h"
+#include "exchange/MoveRequest.h"
 #include "exchange/RegularFile.h"
-#include "exchange/RequestFile.h"
+#include "extension/FinderSyncExtension.h"
+#include "platform/standin/StandInPlatform.h"
 
 namespace skiffwise {
 namespace {
@@ -26,8 +30,10 @@ namespace fs = std::filesystem;
 class MemoryFolder {
  public:
   MemoryFolder() {
-    if (mkdtemp(pattern_) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern_;
+    // Where there is no /dev/shm, /tmp still serves, with fewer kills inside a write.
+    if (mkdtemp(pattern_) == nullptr && mkdtemp(fallback_) == nullptr)
+      throw std::runtime_error("mkdtemp failed");
+    path_ = pattern_[0] != '\0' && fs::exists(pattern_) ? pattern_ : fallback_;
   }
   MemoryFolder(const MemoryFolder&) = delete;
   MemoryFolder& operator=(const MemoryFolder&) = delete;
@@ -39,36 +45,50 @@ class MemoryFolder {
 
  private:
   char pattern_[40] = "/dev/shm/skiffwise-crash-XXXXXX";
+  char fallback_[40] = "/tmp/skiffwise-crash-XXXXXX";
   fs::path path_;
 };
 
-std::string requestOfSomeKibibytes() {
-  std::string request = R"({"op":"ask","dest":"\/Volumes\/Archive","sources":[)";
-  for (int i = 0; i < 150; ++i) {
-    request += (i ? "," : "") + std::string(R"("\/Users\/me\/file-)") + std::to_string(i) + "\"";
-  }
-  return request + "]}";
+// A selection of some kibibytes, so that a kill can land inside a write.
+std::vector<FileURL> manySelectedItems() {
+  std::vector<FileURL> items;
+  for (int i = 0; i < 150; ++i)
+    items.push_back(FileURL::fromPath("/Users/me/file-" + std::to_string(i), false));
+  return items;
 }
 
-[[noreturn]] void writeRequestsForever(const std::string& folder, const std::string& request) {
-  while (true) {
-    if (const auto name = newRequestFileName()) writeNewFileAtomically(folder, *name, request);
-  }
+[[noreturn]] void dispatchForever(const fs::path& home) {
+  StandInPlatform platform;
+  platform.userDatabase = StandInPlatform::UserDatabase::entryWithHome;
+  platform.userDatabaseHome = home.string();
+  platform.selection = manySelectedItems();
+  SkiffwiseSyncExtension extension(platform);
+  if (!extension.menu(0)) _exit(1);
+  StandInMenuItem archive;
+  archive.setTag(0);
+  while (true) extension.destinationChosen(archive);
 }
 
-TEST(RequestFileCrash, EveryRequestFileLeftByAKilledWriterIsWhole) {
-  const MemoryFolder folder;
-  const std::string request = requestOfSomeKibibytes();
+TEST(RequestFileCrash, EveryRequestFileLeftByAKilledDispatchIsWhole) {
+  const MemoryFolder home;
+  const fs::path exchange = exchangeDirectoryPath(home.path().string());
+  fs::create_directories(exchange);
+  std::ofstream(exchange / "menu-snapshot.json")
+      << R"({"generated":"2025-03-14T09:26:53Z","roots":[{"name":"Archive","path":"/Volumes/Archive","children":[]}]})";
+  const fs::path requests = exchange / "Requests";
+  std::vector<std::string> sources;
+  for (const auto& item : manySelectedItems()) sources.push_back(*item.path());
+  const MoveRequest expected{"ask", "/Volumes/Archive", sources};
   const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\.json");
   const auto seed = std::random_device{}();
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delayMicroseconds(0, 20'000);
-  int requests = 0;
+  int written = 0;
 
   for (int round = 0; round < 40; ++round) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) writeRequestsForever(folder.path().string(), request);
+    if (child == 0) dispatchForever(home.path());
     std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
     kill(child, SIGKILL);
     int status = 0;
@@ -76,16 +96,21 @@ TEST(RequestFileCrash, EveryRequestFileLeftByAKilledWriterIsWhole) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "seed " << seed;
 
     // Checked and cleared each round, so that the folder stays small.
-    for (const auto& entry : fs::directory_iterator(folder.path())) {
+    std::error_code noFolderYet;
+    for (const auto& entry : fs::directory_iterator(requests, noFolderYet)) {
       if (std::regex_match(entry.path().filename().string(), form)) {
-        ++requests;
-        EXPECT_EQ(readRegularFile(entry.path()), request) << entry.path() << ", seed " << seed;
+        ++written;
+        const auto read = readMoveRequest(readRegularFile(entry.path()).value_or(""));
+        EXPECT_TRUE(std::holds_alternative<MoveRequest>(read)) << entry.path() << ", seed " << seed;
+        if (const auto* request = std::get_if<MoveRequest>(&read)) {
+          EXPECT_EQ(*request, expected);
+        }
       }
       fs::remove(entry.path());
     }
   }
   // Guards against a pass in which no write ever finished.
-  EXPECT_GT(requests, 0) << "seed " << seed;
+  EXPECT_GT(written, 0) << "seed " << seed;
 }
 
 }  // namespace

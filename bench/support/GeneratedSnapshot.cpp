@@ -1,4 +1,4 @@
-#include "bench/GeneratedSnapshot.h"
+#include "bench/support/GeneratedSnapshot.h"
 
 #include <array>
 #include <chrono>
@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::size_t kFanOut = 8;
 constexpr std::array<std::string_view, 8> kTitles = {
-    "Invoices", "Café Lumière", "Clients", "年度報告", "Photos", "The \"Big\" Project", "Archive", "Übersicht",
+    "Invoices", "Café Lumière",        "Clients", "年度報告",
+    "Photos",   "The \"Big\" Project", "Archive", "Übersicht",
 };
 
 Snapshot generate(std::size_t count) {

@@ -1,0 +1,45 @@
+#include "bench/heap/HeapCounter.h"
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace skiffwise::bench {
+
+namespace {
+
+std::atomic<std::size_t> inUse{0};
+std::atomic<std::size_t> peak{0};
+
+void* allocate(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  const std::size_t now = inUse += malloc_usable_size(block);
+  std::size_t seen = peak.load(std::memory_order_relaxed);
+  while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
+  }
+  return block;
+}
+
+void release(void* block) {
+  if (block == nullptr) return;
+  inUse -= malloc_usable_size(block);
+  std::free(block);
+}
+
+}  // namespace
+
+std::size_t heapInUse() { return inUse.load(); }
+std::size_t heapPeakSinceReset() { return peak.load(); }
+void resetHeapPeak() { peak = inUse.load(); }
+
+}  // namespace skiffwise::bench
+
+void* operator new(std::size_t size) { return skiffwise::bench::allocate(size); }
+void* operator new[](std::size_t size) { return skiffwise::bench::allocate(size); }
+void operator delete(void* block) noexcept { skiffwise::bench::release(block); }
+void operator delete[](void* block) noexcept { skiffwise::bench::release(block); }
+void operator delete(void* block, std::size_t) noexcept { skiffwise::bench::release(block); }
+void operator delete[](void* block, std::size_t) noexcept { skiffwise::bench::release(block); }
