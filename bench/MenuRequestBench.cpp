@@ -1,15 +1,10 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "bench/support/GeneratedSnapshot.h"
-#include "exchange/ExchangeDirectory.h"
+#include "bench/support/SnapshotHome.h"
 #include "exchange/Snapshot.h"
 #include "extension/FinderSyncExtension.h"
-#include "platform/standin/StandInPlatform.h"
 
 namespace skiffwise::bench {
 namespace {
@@ -23,23 +18,14 @@ void countBytes(benchmark::State& state, std::size_t size) {
 // menu with the stand-in recording every item.
 void BM_MenuRequest(benchmark::State& state) {
   const std::string& document = generatedSnapshot(static_cast<std::size_t>(state.range(0)));
-  std::string pattern = "/tmp/skiffwise-bench-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return state.SkipWithError("mkdtemp failed");
-  const std::filesystem::path home = pattern;
-  std::filesystem::create_directories(exchangeDirectoryPath(home.string()));
-  std::ofstream(exchangeDirectoryPath(home.string()) + "menu-snapshot.json", std::ios::binary) << document;
-
-  StandInPlatform platform;
-  platform.userDatabase = StandInPlatform::UserDatabase::entryWithHome;
-  platform.userDatabaseHome = home.string();
-  SkiffwiseSyncExtension extension(platform);
+  SnapshotHome home(document);
+  SkiffwiseSyncExtension extension(home.platform);
   if (!extension.menu(0)) return state.SkipWithError("no menu");
   for (auto _ : state) {
     auto menu = extension.menu(0);
     benchmark::DoNotOptimize(menu.get());
   }
   countBytes(state, document.size());
-  std::filesystem::remove_all(home);
 }
 
 void BM_DecodeSnapshot(benchmark::State& state) {

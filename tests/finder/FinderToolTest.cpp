@@ -6,7 +6,7 @@
 
 #include "exchange/ExchangeDirectory.h"
 #include "tests/TemporaryDirectory.h"
-#include "tests/finder/FinderRun.h"
+#include "tests/support/RunProgram.h"
 
 namespace skiffwise {
 namespace {
@@ -17,7 +17,11 @@ class FinderTool : public testing::Test {
     std::filesystem::create_directories(exchange);
     std::filesystem::copy_file(SKIFFWISE_SAMPLE_SNAPSHOT, exchange / "menu-snapshot.json");
   }
-  FinderRun run(const std::vector<std::string>& args) { return runFinder(args, scratch.path()); }
+  static ProgramRun run(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{SKIFFWISE_FINDER_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv);
+  }
 
   TemporaryDirectory home;
   TemporaryDirectory scratch;
