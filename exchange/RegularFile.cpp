@@ -33,8 +33,10 @@ std::optional<std::string> readRegularFile(const std::string& path) {
   struct stat status {};
   if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
 
+  // One byte more than the size, so that the read that finds the end needs
+  // no second buffer and no copy of the first.
   std::string content;
-  content.resize(static_cast<std::size_t>(status.st_size));
+  content.resize(static_cast<std::size_t>(status.st_size) + 1);
   std::size_t filled = 0;
   while (true) {
     if (filled == content.size()) content.resize(content.size() + 64 * 1024);

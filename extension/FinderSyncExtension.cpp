@@ -14,6 +14,18 @@ constexpr std::uint64_t kContextualMenuForItems = 0;
 constexpr std::string_view kMenuTitle = "Skiffwise";
 constexpr std::string_view kEntrySymbol = "arrowtriangle.down.square";
 
+std::size_t nodeCount(const std::vector<SnapshotNode>& roots) {
+  std::size_t count = 0;
+  std::vector<const std::vector<SnapshotNode>*> pending{&roots};
+  while (!pending.empty()) {
+    const auto* nodes = pending.back();
+    pending.pop_back();
+    count += nodes->size();
+    for (const SnapshotNode& node : *nodes) pending.push_back(&node.children);
+  }
+  return count;
+}
+
 }  // namespace
 
 SkiffwiseSyncExtension::SkiffwiseSyncExtension(Platform& platform) : platform_(platform) {
@@ -22,7 +34,7 @@ SkiffwiseSyncExtension::SkiffwiseSyncExtension(Platform& platform) : platform_(p
 
 std::unique_ptr<Menu> SkiffwiseSyncExtension::menu(std::uint64_t kind) {
   if (kind != kContextualMenuForItems) return nullptr;
-  const auto snapshot = readSnapshotFile();
+  auto snapshot = readSnapshotFile();
   if (!snapshot || snapshot->roots.empty()) return nullptr;
 
   destinations.clear();
@@ -37,7 +49,8 @@ std::unique_ptr<Menu> SkiffwiseSyncExtension::menu(std::uint64_t kind) {
   } guard{destinations};
 
   auto destinationMenu = platform_.makeMenu(kMenuTitle);
-  for (const SnapshotNode& root : snapshot->roots) destinationMenu->addItem(menuItem(root));
+  destinations.reserve(nodeCount(snapshot->roots));
+  for (SnapshotNode& root : snapshot->roots) destinationMenu->addItem(menuItem(root));
 
   auto entry = platform_.makeItem(kMenuTitle, Action::none, "");
   entry->setImage(platform_.systemSymbolImage(kEntrySymbol));
@@ -61,14 +74,16 @@ std::optional<Snapshot> SkiffwiseSyncExtension::readSnapshotFile() {
 
 // Recursion is bounded: the reader refuses documents nested deeper than 255
 // levels of nodes.
-std::unique_ptr<MenuItem> SkiffwiseSyncExtension::menuItem(const SnapshotNode& node) {
+// The snapshot is the request's own and dropped after the build, so the
+// table takes over its paths rather than copying them.
+std::unique_ptr<MenuItem> SkiffwiseSyncExtension::menuItem(SnapshotNode& node) {
   auto item = platform_.makeItem(node.name, Action::none, "");
   item->setImage(folderIcon());
   const auto tag = static_cast<std::int64_t>(destinations.size());
   if (node.children.empty()) {
     item->setAction(Action::destinationChosen);
     item->setTargetToExtension();
-    destinations.push_back(node.path);
+    destinations.push_back(std::move(node.path));
     item->setTag(tag);
     return item;
   }
@@ -77,11 +92,11 @@ std::unique_ptr<MenuItem> SkiffwiseSyncExtension::menuItem(const SnapshotNode& n
   auto own = platform_.makeItem(node.name, Action::destinationChosen, "");
   own->setImage(folderIcon());
   own->setTargetToExtension();
-  destinations.push_back(node.path);
+  destinations.push_back(std::move(node.path));
   own->setTag(tag);
   submenu->addItem(std::move(own));
   submenu->addItem(platform_.makeSeparatorItem());
-  for (const SnapshotNode& child : node.children) submenu->addItem(menuItem(child));
+  for (SnapshotNode& child : node.children) submenu->addItem(menuItem(child));
   item->setSubmenu(std::move(submenu));
   return item;
 }

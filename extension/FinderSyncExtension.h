@@ -26,7 +26,7 @@ class SkiffwiseSyncExtension {
 
  private:
   std::optional<Snapshot> readSnapshotFile();
-  std::unique_ptr<MenuItem> menuItem(const SnapshotNode& node);
+  std::unique_ptr<MenuItem> menuItem(SnapshotNode& node);
   std::shared_ptr<const Image> folderIcon();
   std::string supportDir();
   void launchHostIfNeeded();

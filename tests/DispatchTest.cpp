@@ -4,6 +4,7 @@
 
 #include "extension/HostBundleIdentifier.h"
 #include "tests/ExtensionFixture.h"
+#include "tests/support/Unprivileged.h"
 
 namespace skiffwise {
 namespace {
@@ -174,6 +175,37 @@ TEST_F(HostLaunch, OpensWhateverLiesThreeComponentsUp) {
     ASSERT_EQ(platform.openRequests.size(), 1u) << bundle;
     EXPECT_EQ(platform.openRequests[0].application.text(), host);
   }
+}
+
+// The whole road in a child without privileges (root would write anyway):
+// the write fails, one line says why, nothing is left, the host is opened.
+TEST(DispatchWithoutPermission, UnwritableRequestsFolderIsLoggedAndStillLaunches) {
+  const std::string report = reportOfUnprivilegedChild([] {
+    const TemporaryDirectory home;
+    StandInPlatform platform;
+    platform.userDatabase = StandInPlatform::UserDatabase::entryWithHome;
+    platform.userDatabaseHome = home.path().string();
+    platform.selection = std::vector{FileURL::fromPath("/Users/me/a.txt", false)};
+    const std::filesystem::path exchange = exchangeDirectoryPath(home.path().string());
+    std::filesystem::create_directories(exchange / "Requests");
+    std::ofstream(exchange / "menu-snapshot.json") << snapshotWith({node("Work", "/w")});
+    std::filesystem::permissions(exchange / "Requests", std::filesystem::perms(0555));
+
+    SkiffwiseSyncExtension extension(platform);
+    if (!extension.menu(0)) return std::string("no menu");
+    StandInMenuItem work;
+    work.setTag(0);
+    extension.destinationChosen(work);
+    std::string seen;
+    for (const auto& line : platform.logLines) seen += line + "\n";
+    seen += "entries " +
+            std::to_string(std::distance(std::filesystem::directory_iterator(exchange / "Requests"), {}));
+    seen += ", open requests " + std::to_string(platform.openRequests.size());
+    std::filesystem::permissions(exchange / "Requests", std::filesystem::perms::owner_all);
+    return seen;
+  });
+  EXPECT_TRUE(report.starts_with("SkiffwiseSync: couldn't write request: ")) << report;
+  EXPECT_TRUE(report.ends_with(": Permission denied\nentries 0, open requests 1")) << report;
 }
 
 }  // namespace
