@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -133,6 +137,52 @@ TEST_F(FinderTool, RunningHostOrAnotherBundleChangeTheLaunch) {
            "/Users/me/My Host.app/Contents/PlugIns/SkiffwiseSync.appex", "--tag", "0", "/tmp"});
   EXPECT_NE(elsewhere.out.find("open file:///Users/me/My%20Host.app/ activates=NO\n"), std::string::npos)
       << elsewhere.out;
+}
+
+// Runs choose with a terminal as standard input, typing input into it, and
+// gives the exit status and what went to standard error.
+std::pair<int, std::string> chooseAtTerminal(const std::vector<std::string>& args, const std::string& input,
+                                             const std::filesystem::path& scratch) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return {-1, "no terminal"};
+  const std::string errPath = (scratch / "stderr").string();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open(ptsname(terminal), O_RDWR);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || err < 0 || dup2(in, 0) < 0 || dup2(err, 2) < 0) _exit(127);
+    std::vector<char*> argv{const_cast<char*>(SKIFFWISE_FINDER_PATH), const_cast<char*>("choose")};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (!input.empty() && write(terminal, input.data(), input.size()) < 0) return {-1, "write failed"};
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readRegularFile(errPath).value_or("")};
+}
+
+TEST_F(FinderTool, WithoutATagATerminalIsAskedForOne) {
+  publishSample();
+  // A word first: it is refused and asked again; ^D after the tag is not reached.
+  const auto [status, err] =
+      chooseAtTerminal({"--home", home.path().string(), "/tmp"}, "first\n116\n", scratch.path());
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_NE(err.find("  116  Skiffwise > Archive\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("not a signed 64-bit number"), std::string::npos) << err;
+  const auto requests = exchange / "Requests";
+  ASSERT_TRUE(std::filesystem::exists(requests));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(requests), {}), 1);
+}
+
+TEST_F(FinderTool, EndOfInputAtTheTerminalDeliversNothing) {
+  publishSample();
+  const auto [status, err] =
+      chooseAtTerminal({"--home", home.path().string(), "/tmp"}, "\x04", scratch.path());
+  EXPECT_EQ(status, 1) << err;
+  EXPECT_FALSE(std::filesystem::exists(exchange / "Requests"));
 }
 
 }  // namespace
