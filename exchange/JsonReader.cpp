@@ -26,6 +26,12 @@ class DecodeBuffer {
     std::memcpy(storage_.data() + used_, bytes, count);
     used_ += count;
   }
+  // Room for count more bytes; what is written there counts once committed.
+  char* room(std::size_t count) {
+    if (storage_.size() - used_ < count) grow(count);
+    return storage_.data() + used_;
+  }
+  void commit(std::size_t count) { used_ += count; }
   std::string_view view() const { return {storage_.data(), used_}; }
 
  private:
@@ -36,6 +42,35 @@ class DecodeBuffer {
   std::string storage_;
   std::size_t used_ = 0;
 };
+
+// Eight string bytes at a time: a mask with the high bit set in each byte
+// that a string cannot pass over as it is (a quotation mark, a reverse
+// solidus, a control or non-ASCII). Exact per byte, as no sum carries into
+// the next byte.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = kOnes * 0x80;
+constexpr std::uint64_t kLows = kOnes * 0x7F;
+
+inline std::uint64_t specialBytes(std::uint64_t word) {
+  const auto equal = [word](unsigned char c) {
+    const std::uint64_t t = word ^ (kOnes * c);
+    return ~(((t & kLows) + kLows) | t) & kHighs;
+  };
+  const std::uint64_t control = ~(((word & kLows) + kOnes * 0x60) | word) & kHighs;
+  return (word & kHighs) | control | equal('"') | equal('\\');
+}
+
+// Index of the first byte, in memory order, that the mask marks.
+inline std::size_t firstMarkedByte(std::uint64_t mask) {
+  const int bit =
+      std::endian::native == std::endian::little ? std::countr_zero(mask) : std::countl_zero(mask);
+  return static_cast<std::size_t>(bit / 8);
+}
+
+inline bool isSpecialStringByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x80;
+}
 
 class Reader {
  public:
@@ -157,69 +192,86 @@ class Reader {
     return true;
   }
 
-  // On success value views either the text itself or scratch_.
+  // On success value views either the text itself or, once an escape has
+  // been met, scratch_.
   bool readString(std::string_view& value) {
-    ++pos_;  // opening quotation mark
-    const std::size_t start = pos_;
-    bool escaped = false;
-    scratch_.clear();
-    std::size_t runStart = pos_;
+    const std::size_t start = ++pos_;  // past the opening quotation mark
+    std::size_t in = start;
     while (true) {
-      pos_ = nextSpecialStringByte(pos_);
-      if (atEnd()) return fail("unterminated string");
-      const auto byte = static_cast<unsigned char>(text_[pos_]);
+      in = nextSpecialStringByte(in);
+      if (in == text_.size()) return failAt(in, "unterminated string");
+      const auto byte = static_cast<unsigned char>(text_[in]);
+      if (byte == '"') {
+        value = text_.substr(start, in - start);
+        pos_ = in + 1;
+        return true;
+      }
+      if (byte == '\\') return readEscapedString(start, in, value);
+      if (byte < 0x20) return failAt(in, "unescaped control character in a string");
+      const std::size_t length = utf8SequenceLength(text_.substr(in));
+      if (length == 0) return failAt(in, "invalid UTF-8");
+      in += length;
+    }
+  }
+
+  // From the first reverse solidus on, every byte goes to scratch_: eight
+  // are stored at once and as many as were plain are kept.
+  bool readEscapedString(std::size_t start, std::size_t in, std::string_view& value) {
+    const char* const text = text_.data();
+    const std::size_t size = text_.size();
+    scratch_.clear();
+    scratch_.append(text + start, in - start);
+    while (true) {
+      if (size - in >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + in, 8);
+        std::memcpy(scratch_.room(8), &word, 8);
+        const std::uint64_t special = specialBytes(word);
+        if (special == 0) {
+          scratch_.commit(8);
+          in += 8;
+          continue;
+        }
+        const std::size_t plain = firstMarkedByte(special);
+        scratch_.commit(plain);
+        in += plain;
+      } else {
+        while (in < size && !isSpecialStringByte(text[in])) scratch_.put(text[in++]);
+        if (in == size) return failAt(in, "unterminated string");
+      }
+      const auto byte = static_cast<unsigned char>(text[in]);
       if (byte == '"') break;
-      if (byte < 0x20) return fail("unescaped control character in a string");
       if (byte == '\\') {
-        scratch_.append(text_.data() + runStart, pos_ - runStart);
-        escaped = true;
+        const char escaped = in + 1 < size ? text[in + 1] : '\0';
+        if (escaped == '/' || escaped == '"' || escaped == '\\') {
+          scratch_.put(escaped);
+          in += 2;
+          continue;
+        }
+        pos_ = in;
         if (!readEscape()) return false;
-        runStart = pos_;
+        in = pos_;
         continue;
       }
-      const std::size_t length = utf8SequenceLength(text_.substr(pos_));
-      if (length == 0) return fail("invalid UTF-8");
-      pos_ += length;
+      if (byte < 0x20) return failAt(in, "unescaped control character in a string");
+      const std::size_t length = utf8SequenceLength(text_.substr(in));
+      if (length == 0) return failAt(in, "invalid UTF-8");
+      scratch_.append(text + in, length);
+      in += length;
     }
-    if (escaped) {
-      scratch_.append(text_.data() + runStart, pos_ - runStart);
-      value = scratch_.view();
-    } else {
-      value = text_.substr(start, pos_ - start);
-    }
-    ++pos_;  // closing quotation mark
+    value = scratch_.view();
+    pos_ = in + 1;
     return true;
   }
 
-  // The first byte at or after from that a string cannot pass over as it
-  // is: a quotation mark, a reverse solidus, a control or non-ASCII. Most
-  // bytes are none of these, so test eight at a time; each test is exact
-  // per byte, as no sum carries into the next byte.
   std::size_t nextSpecialStringByte(std::size_t from) const {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = kOnes * 0x80;
-    constexpr std::uint64_t kLows = kOnes * 0x7F;
     while (text_.size() - from >= 8) {
       std::uint64_t word = 0;
       std::memcpy(&word, text_.data() + from, 8);
-      const auto equal = [word](unsigned char c) {
-        const std::uint64_t t = word ^ (kOnes * c);
-        return ~(((t & kLows) + kLows) | t) & kHighs;
-      };
-      const std::uint64_t control = ~(((word & kLows) + kOnes * 0x60) | word) & kHighs;
-      const std::uint64_t special = (word & kHighs) | control | equal('"') | equal('\\');
-      if (special != 0) {
-        const int bit = std::endian::native == std::endian::little ? std::countr_zero(special)
-                                                                   : std::countl_zero(special);
-        return from + static_cast<std::size_t>(bit / 8);
-      }
+      if (const std::uint64_t special = specialBytes(word)) return from + firstMarkedByte(special);
       from += 8;
     }
-    while (from < text_.size()) {
-      const auto byte = static_cast<unsigned char>(text_[from]);
-      if (byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x80) break;
-      ++from;
-    }
+    while (from < text_.size() && !isSpecialStringByte(text_[from])) ++from;
     return from;
   }
 
@@ -331,8 +383,10 @@ class Reader {
   static bool isDigit(char c) { return c >= '0' && c <= '9'; }
   bool atEnd() const { return pos_ >= text_.size(); }
 
-  bool fail(const char* reason) {
-    errorAt_ = pos_;
+  bool fail(const char* reason) { return failAt(pos_, reason); }
+  bool failAt(std::size_t at, const char* reason) {
+    pos_ = at;
+    errorAt_ = at;
     reason_ = reason;
     return false;
   }

@@ -118,7 +118,7 @@ class MoveRequestHandler final : public JsonHandler {
     return true;
   }
 
-  bool fail(std::string_view where, std::string reason) {
+  bool fail(std::string_view where, const std::string& reason) {
     reason_ = std::string(where) + ": " + reason;
     return false;
   }

@@ -39,7 +39,7 @@ std::optional<std::string> readRegularFile(const std::string& path) {
   content.resize(static_cast<std::size_t>(status.st_size) + 1);
   std::size_t filled = 0;
   while (true) {
-    if (filled == content.size()) content.resize(content.size() + 64 * 1024);
+    if (filled == content.size()) content.resize(content.size() + std::size_t{64} * 1024);
     const ssize_t got = read(file.get(), content.data() + filled, content.size() - filled);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::nullopt;

@@ -195,7 +195,7 @@ class SnapshotHandler final : public JsonHandler {
     return true;
   }
 
-  bool fail(std::string reason) {
+  bool fail(const std::string& reason) {
     reason_ = memberPath() + ": " + reason;
     return false;
   }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what building and testing need on Debian 12.
 set -eu
-packages="build-essential cmake ninja-build clang clang-format libclang-rt-14-dev
+packages="build-essential cmake ninja-build clang clang-format clang-tidy libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libsimdjson-dev libxml2-dev"
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 $sudo apt-get update

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Every check: formatting, the tests in a normal and a sanitized build, and a
-# short fuzz run.
+# Every check: formatting, the tests in a normal and a sanitized build,
+# clang-tidy, and a short fuzz run.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -13,6 +13,10 @@ for preset in default sanitize; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+echo "== clang-tidy"
+git ls-files 'exchange/*.cpp' 'extension/*.cpp' 'platform/*.cpp' 'tools/*.cpp' |
+  xargs clang-tidy -p build/default --quiet 2>/dev/null
 
 echo "== fuzzing"
 fuzz/run.sh

@@ -10,7 +10,9 @@
 
 using namespace skiffwise::finder;
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   CLI::App app{"Stand-in Finder for the SkiffwiseSync extension", "skiffwise-finder"};
   app.require_subcommand(1);
 
@@ -60,4 +62,15 @@ int main(int argc, char** argv) {
   const int status = runChoose(choose);
   if (status == kBadArguments) std::cerr << chooseCommand->help();
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "skiffwise-finder: " << error.what() << "\n";
+    return 1;
+  }
 }
