@@ -16,7 +16,7 @@ done
 
 echo "== clang-tidy"
 git ls-files 'exchange/*.cpp' 'extension/*.cpp' 'platform/*.cpp' 'tools/*.cpp' |
-  xargs clang-tidy -p build/default --quiet 2>/dev/null
+  xargs -P "$(nproc)" -n 1 clang-tidy -p build/default --quiet 2>/dev/null
 
 echo "== fuzzing"
 fuzz/run.sh
