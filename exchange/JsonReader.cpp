@@ -43,21 +43,32 @@ class DecodeBuffer {
   std::size_t used_ = 0;
 };
 
-// Eight string bytes at a time: a mask with the high bit set in each byte
-// that a string cannot pass over as it is (a quotation mark, a reverse
-// solidus, a control or non-ASCII). Exact per byte, as no sum carries into
-// the next byte.
+// Eight string bytes at a time: a mask with the high bit set in the first
+// byte, in memory order, that a string cannot pass over as it is (a
+// quotation mark, a reverse solidus, a control or non-ASCII), and in none
+// before it. None is set when there is no such byte.
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighs = kOnes * 0x80;
 constexpr std::uint64_t kLows = kOnes * 0x7F;
 
 inline std::uint64_t specialBytes(std::uint64_t word) {
-  const auto equal = [word](unsigned char c) {
-    const std::uint64_t t = word ^ (kOnes * c);
-    return ~(((t & kLows) + kLows) | t) & kHighs;
-  };
-  const std::uint64_t control = ~(((word & kLows) + kOnes * 0x60) | word) & kHighs;
-  return (word & kHighs) | control | equal('"') | equal('\\');
+  if constexpr (std::endian::native == std::endian::little) {
+    // A borrow only ever marks a byte after the first true one, which is
+    // all the callers look at.
+    const std::uint64_t quote = word ^ (kOnes * '"');
+    const std::uint64_t backslash = word ^ (kOnes * '\\');
+    return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+            ((word - kOnes * 0x20) & ~word) | word) &
+           kHighs;
+  } else {
+    // Exact per byte: no sum carries into the next byte.
+    const auto equal = [word](unsigned char c) {
+      const std::uint64_t t = word ^ (kOnes * c);
+      return ~(((t & kLows) + kLows) | t) & kHighs;
+    };
+    const std::uint64_t control = ~(((word & kLows) + kOnes * 0x60) | word) & kHighs;
+    return (word & kHighs) | control | equal('"') | equal('\\');
+  }
 }
 
 // Index of the first byte, in memory order, that the mask marks.

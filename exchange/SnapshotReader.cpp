@@ -131,10 +131,10 @@ class SnapshotHandler final : public JsonHandler {
         }
         return fail("not a date-time of the form 2025-03-14T09:26:53Z");
       case Member::name:
-        top.node->name = text;
+        top.node->name = std::string(text);
         break;
       case Member::path:
-        top.node->path = text;
+        top.node->path = std::string(text);
         break;
       default:
         return scalarValue(top, "a string");
