@@ -73,9 +73,8 @@ std::optional<Snapshot> SkiffwiseSyncExtension::readSnapshotFile() {
 }
 
 // Recursion is bounded: the reader refuses documents nested deeper than 255
-// levels of nodes.
-// The snapshot is the request's own and dropped after the build, so the
-// table takes over its paths rather than copying them.
+// levels of nodes. The snapshot is the request's own and dropped after the
+// build, so the table takes over its paths rather than copying them.
 std::unique_ptr<MenuItem> SkiffwiseSyncExtension::menuItem(SnapshotNode& node) {
   auto item = platform_.makeItem(node.name, Action::none, "");
   item->setImage(folderIcon());

@@ -145,6 +145,15 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedRequests,
                                          "{\"generated\":\"2025-03-14T09:26:53Z\",\"roots\":[{\"name\":\"A\","
                                          "\"path\":\"/a\"}]}"));
 
+TEST_F(Menus, BuildThatRunsOutOfMemoryLeavesNoTagAPath) {
+  publishSnapshot(kWorkedExample);
+  ASSERT_NE(extension.menu(0), nullptr);
+  platform.itemsBeforeAllocationFailure = 2;
+  EXPECT_THROW(extension.menu(0), std::bad_alloc);
+  platform.itemsBeforeAllocationFailure.reset();
+  EXPECT_TRUE(destinationTable().empty());
+}
+
 TEST_F(Menus, OtherKindsReadNothing) {
   publishSnapshot(kWorkedExample);
   ASSERT_NE(extension.menu(0), nullptr);

@@ -1,5 +1,7 @@
 #include "platform/standin/StandInPlatform.h"
 
+#include <new>
+
 namespace skiffwise {
 
 void StandInMenuItem::setSubmenu(std::unique_ptr<Menu> menu) {
@@ -16,6 +18,7 @@ std::unique_ptr<Menu> StandInPlatform::makeMenu(std::string_view title) {
 
 std::unique_ptr<MenuItem> StandInPlatform::makeItem(std::string_view title, Action action,
                                                     std::string_view keyEquivalent) {
+  if (itemsBeforeAllocationFailure && (*itemsBeforeAllocationFailure)-- == 0) throw std::bad_alloc();
   auto item = std::make_unique<StandInMenuItem>();
   item->title = title;
   item->action = action;

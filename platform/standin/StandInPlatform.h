@@ -82,6 +82,8 @@ class StandInPlatform final : public Platform {
   std::string userDatabaseHome;
   std::string processHome;
   bool symbolImagesAvailable = true;
+  // Items made before the next one fails as if memory ran out; unset, none fails.
+  std::optional<std::size_t> itemsBeforeAllocationFailure;
   std::optional<std::vector<FileURL>> selection;
   std::map<std::string, std::size_t, std::less<>> runningApplications;
   FileURL bundleURL =
