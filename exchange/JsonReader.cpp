@@ -253,12 +253,6 @@ class Reader {
       const auto byte = static_cast<unsigned char>(text[in]);
       if (byte == '"') break;
       if (byte == '\\') {
-        const char escaped = in + 1 < size ? text[in + 1] : '\0';
-        if (escaped == '/' || escaped == '"' || escaped == '\\') {
-          scratch_.put(escaped);
-          in += 2;
-          continue;
-        }
         pos_ = in;
         if (!readEscape()) return false;
         in = pos_;
