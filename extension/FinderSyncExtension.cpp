@@ -5,6 +5,7 @@
 
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/RegularFile.h"
+#include "extension/SupportDirectory.h"
 
 namespace skiffwise {
 
@@ -13,18 +14,6 @@ namespace {
 constexpr std::uint64_t kContextualMenuForItems = 0;
 constexpr std::string_view kMenuTitle = "Skiffwise";
 constexpr std::string_view kEntrySymbol = "arrowtriangle.down.square";
-
-std::size_t nodeCount(const std::vector<SnapshotNode>& roots) {
-  std::size_t count = 0;
-  std::vector<const std::vector<SnapshotNode>*> pending{&roots};
-  while (!pending.empty()) {
-    const auto* nodes = pending.back();
-    pending.pop_back();
-    count += nodes->size();
-    for (const SnapshotNode& node : *nodes) pending.push_back(&node.children);
-  }
-  return count;
-}
 
 }  // namespace
 
@@ -49,7 +38,6 @@ std::unique_ptr<Menu> SkiffwiseSyncExtension::menu(std::uint64_t kind) {
   } guard{destinations};
 
   auto destinationMenu = platform_.makeMenu(kMenuTitle);
-  destinations.reserve(nodeCount(snapshot->roots));
   for (SnapshotNode& root : snapshot->roots) destinationMenu->addItem(menuItem(root));
 
   auto entry = platform_.makeItem(kMenuTitle, Action::none, "");
@@ -107,10 +95,6 @@ std::shared_ptr<const Image> SkiffwiseSyncExtension::folderIcon() {
   return icon;
 }
 
-std::string SkiffwiseSyncExtension::supportDir() {
-  const auto entry = platform_.userDatabaseEntry();
-  const std::string home = entry && entry->home ? *entry->home : platform_.processHomeDirectory();
-  return exchangeDirectoryPath(home);
-}
+std::string SkiffwiseSyncExtension::supportDir() { return supportDirectory(platform_); }
 
 }  // namespace skiffwise

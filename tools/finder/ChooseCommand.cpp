@@ -9,6 +9,7 @@
 #include "exchange/ExchangeDirectory.h"
 #include "extension/FinderSyncExtension.h"
 #include "extension/HostBundleIdentifier.h"
+#include "extension/SupportDirectory.h"
 #include "tools/finder/Commands.h"
 #include "tools/finder/Numbers.h"
 #include "tools/finder/StandInSetup.h"
@@ -26,12 +27,6 @@ std::vector<FileURL> selectionOf(const std::vector<std::string>& paths) {
     urls.push_back(FileURL::fromPath(path, isDirectory));
   }
   return urls;
-}
-
-std::string requestsFolder(StandInPlatform& platform) {
-  const auto entry = platform.userDatabaseEntry();
-  const std::string home = entry && entry->home ? *entry->home : platform.processHomeDirectory();
-  return exchangeDirectoryPath(home) + std::string(kRequestsFolderName);
 }
 
 std::set<std::string> filesIn(const std::string& folder) {
@@ -76,7 +71,7 @@ int runChoose(const ChooseOptions& options) {
   if (options.hostRunning) platform.runningApplications[std::string(kHostBundleIdentifier)] = 1;
   if (options.bundle) platform.bundleURL = FileURL::fromPath(absolutePath(*options.bundle), true);
   platform.selection = selectionOf(options.paths);
-  const std::string folder = requestsFolder(platform);
+  const std::string folder = supportDirectory(platform) + std::string(kRequestsFolderName);
   const auto before = filesIn(folder);
 
   try {

@@ -1,0 +1,13 @@
+#include "extension/SupportDirectory.h"
+
+#include "exchange/ExchangeDirectory.h"
+
+namespace skiffwise {
+
+std::string supportDirectory(Platform& platform) {
+  const auto entry = platform.userDatabaseEntry();
+  const std::string home = entry && entry->home ? *entry->home : platform.processHomeDirectory();
+  return exchangeDirectoryPath(home);
+}
+
+}  // namespace skiffwise

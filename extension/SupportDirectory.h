@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace skiffwise {
+
+// The exchange directory under the real home directory: the user
+// database's, or the process's own when the database gives none. Worked out
+// afresh at every call.
+std::string supportDirectory(Platform& platform);
+
+}  // namespace skiffwise
