@@ -1,17 +1,15 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "bench/support/GeneratedSnapshot.h"
 #include "exchange/Snapshot.h"
 
 namespace {
@@ -19,35 +17,7 @@ namespace {
 using skiffwise::Snapshot;
 using skiffwise::SnapshotNode;
 
-// Titles as hosts publish them: accents, CJK, emoji, and characters that
-// must be escaped.
-constexpr std::array<std::string_view, 8> kTitles = {
-    "Invoices 2025", "Équipe “Nord”", "日本語の資料",       "Photos 📷",
-    "Say \"hi\"",    "Tab\there",     "Back\\slash & more", "Ärchiv/Übersicht",
-};
-
 const skiffwise::DateTime kGenerated{std::chrono::seconds{1741944413}};
-
-void grow(std::vector<SnapshotNode>& nodes, const std::string& parentPath, std::size_t count,
-          std::span<const std::size_t> fanOuts, std::size_t& serial) {
-  for (std::size_t i = 0; i < count; ++i) {
-    SnapshotNode node;
-    node.name = std::string(kTitles[serial % kTitles.size()]) + " " + std::to_string(serial);
-    node.path = parentPath + "/" + node.name;
-    ++serial;
-    if (!fanOuts.empty()) grow(node.children, node.path, fanOuts.front(), fanOuts.subspan(1), serial);
-    nodes.push_back(std::move(node));
-  }
-}
-
-// Five roots, then fan-outs 3, 4, 2, 3, 4: 2,000 nodes on six levels.
-Snapshot realisticSnapshot() {
-  static constexpr std::array<std::size_t, 5> kFanOuts = {3, 4, 2, 3, 4};
-  Snapshot snapshot{kGenerated, {}};
-  std::size_t serial = 0;
-  grow(snapshot.roots, "/Users/anna", 5, kFanOuts, serial);
-  return snapshot;
-}
 
 // 255 levels of nodes: 512 containers, the deepest document that reads.
 Snapshot deepSnapshot() {
@@ -70,10 +40,11 @@ struct Fixture {
   std::string bytes;
 };
 
+// The generated host snapshot that the menu request benchmarks read, as records.
 const Fixture& realistic() {
   static const Fixture fixture = [] {
-    Snapshot snapshot = realisticSnapshot();
-    std::string bytes = *skiffwise::writeSnapshot(snapshot);
+    std::string bytes = skiffwise::bench::generatedSnapshot(2000);
+    Snapshot snapshot = std::get<Snapshot>(skiffwise::readSnapshot(bytes));
     return Fixture{std::move(snapshot), std::move(bytes)};
   }();
   return fixture;
@@ -124,8 +95,6 @@ void writeSnapshot(benchmark::State& state, const Fixture& (*fixture)()) {
   countBytes(state, f.bytes.size());
 }
 
-BENCHMARK_CAPTURE(readSnapshot, realistic, realistic);
-BENCHMARK_CAPTURE(simdjsonParse, realistic, realistic);
 BENCHMARK_CAPTURE(writeSnapshot, realistic, realistic);
 BENCHMARK_CAPTURE(readSnapshot, deep, deep);
 BENCHMARK_CAPTURE(simdjsonParse, deep, deep);
