@@ -5,6 +5,7 @@
 #include "bench/support/SnapshotHome.h"
 #include "exchange/Snapshot.h"
 #include "extension/FinderSyncExtension.h"
+#include "platform/posix/PosixFileSystem.h"
 
 namespace skiffwise::bench {
 namespace {
@@ -19,7 +20,8 @@ void countBytes(benchmark::State& state, std::size_t size) {
 void BM_MenuRequest(benchmark::State& state) {
   const std::string& document = generatedSnapshot(static_cast<std::size_t>(state.range(0)));
   SnapshotHome home(document);
-  SkiffwiseSyncExtension extension(home.platform);
+  PosixFileSystem files;
+  SkiffwiseSyncExtension extension(home.platform, files);
   if (!extension.menu(0)) return state.SkipWithError("no menu");
   for (auto _ : state) {
     auto menu = extension.menu(0);

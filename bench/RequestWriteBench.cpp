@@ -12,9 +12,10 @@
 #include <system_error>
 
 #include "exchange/ExchangeDirectory.h"
-#include "exchange/RequestFile.h"
+#include "exchange/RequestFileName.h"
 #include "extension/FinderSyncExtension.h"
 #include "extension/HostBundleIdentifier.h"
+#include "platform/posix/PosixFileSystem.h"
 #include "platform/standin/StandInPlatform.h"
 
 namespace {
@@ -69,8 +70,9 @@ bool bareWrite(const std::string& folder, const std::string& name) {
 
 void BM_BareWrite(benchmark::State& state) {
   const BenchFolder folder(state);
+  skiffwise::PosixFileSystem files;
   for ([[maybe_unused]] auto _ : state) {
-    if (!bareWrite(folder.path(), *skiffwise::newRequestFileName())) {
+    if (!bareWrite(folder.path(), *skiffwise::newRequestFileName(files))) {
       state.SkipWithError("the bare write failed");
       break;
     }
@@ -80,8 +82,10 @@ BENCHMARK(BM_BareWrite)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_WriteNewFileAtomically(benchmark::State& state) {
   const BenchFolder folder(state);
+  skiffwise::PosixFileSystem files;
   for ([[maybe_unused]] auto _ : state) {
-    if (skiffwise::writeNewFileAtomically(folder.path(), *skiffwise::newRequestFileName(), kRequest)) {
+    if (!files.writeNewFileAtomically(folder.path(), *skiffwise::newRequestFileName(files), kRequest)
+             .written()) {
       state.SkipWithError("writeNewFileAtomically failed");
       break;
     }
@@ -108,7 +112,8 @@ void BM_Dispatch(benchmark::State& state) {
       std::vector{skiffwise::FileURL::fromPath("/Users/me/Documents/Invoices/march.pdf", false),
                   skiffwise::FileURL::fromPath("/Users/me/Documents/Invoices/april.pdf", false),
                   skiffwise::FileURL::fromPath("/Users/me/Desktop/n.txt", false)};
-  skiffwise::SkiffwiseSyncExtension extension(platform);
+  skiffwise::PosixFileSystem files;
+  skiffwise::SkiffwiseSyncExtension extension(platform, files);
   if (!extension.menu(0)) return state.SkipWithError("no menu");
   skiffwise::StandInMenuItem chosen;
   chosen.setTag(0);

@@ -2,7 +2,7 @@
 
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/MoveRequest.h"
-#include "exchange/RequestFile.h"
+#include "exchange/RequestFileName.h"
 #include "extension/FinderSyncExtension.h"
 
 namespace skiffwise {
@@ -30,11 +30,13 @@ void SkiffwiseSyncExtension::destinationChosen(const MenuItem& sender) {
   if (!bytes) return;
 
   const std::string requestsFolder = supportDir() + std::string(kRequestsFolderName);
-  createFolderWithParents(requestsFolder);
-  const auto name = newRequestFileName();
-  const auto failure = name ? writeNewFileAtomically(requestsFolder, *name, *bytes)
-                            : std::optional<std::string>("no request file name: the random source failed");
-  if (failure) platform_.log("SkiffwiseSync: couldn't write request: " + *failure);
+  files_.createFolderWithParents(requestsFolder);
+  if (const auto name = newRequestFileName(files_)) {
+    const AtomicWriteResult write = files_.writeNewFileAtomically(requestsFolder, *name, *bytes);
+    if (!write.written()) platform_.log("SkiffwiseSync: couldn't write request: " + write.detail);
+  } else {
+    platform_.log("SkiffwiseSync: couldn't write request: no request file name: the random source failed");
+  }
   launchHostIfNeeded();
 }
 

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "exchange/ExchangeDirectory.h"
-#include "exchange/RegularFile.h"
+#include "exchange/SnapshotFile.h"
 #include "extension/SupportDirectory.h"
 
 namespace skiffwise {
@@ -17,14 +17,16 @@ constexpr std::string_view kEntrySymbol = "arrowtriangle.down.square";
 
 }  // namespace
 
-SkiffwiseSyncExtension::SkiffwiseSyncExtension(Platform& platform) : platform_(platform) {
+SkiffwiseSyncExtension::SkiffwiseSyncExtension(Platform& platform, FileSystem& files)
+    : platform_(platform), files_(files) {
   platform_.setDirectoryURLs({FileURL::fromPath("/", true)});
 }
 
 std::unique_ptr<Menu> SkiffwiseSyncExtension::menu(std::uint64_t kind) {
   if (kind != kContextualMenuForItems) return nullptr;
-  auto snapshot = readSnapshotFile();
-  if (!snapshot || snapshot->roots.empty()) return nullptr;
+  auto read = readSnapshotFile(files_, supportDir() + std::string(kSnapshotFileName));
+  auto* snapshot = std::get_if<Snapshot>(&read);
+  if (snapshot == nullptr) return nullptr;
 
   destinations.clear();
   // Should building fail half-way (out of memory), no tag of any menu may
@@ -48,16 +50,6 @@ std::unique_ptr<Menu> SkiffwiseSyncExtension::menu(std::uint64_t kind) {
   returned->addItem(std::move(entry));
   guard.built = true;
   return returned;
-}
-
-// The file's bytes are gone before the menu is built, so the request never
-// holds both.
-std::optional<Snapshot> SkiffwiseSyncExtension::readSnapshotFile() {
-  const auto document = readRegularFile(supportDir() + std::string(kSnapshotFileName));
-  if (!document) return std::nullopt;
-  auto decoded = readSnapshot(*document);
-  if (auto* snapshot = std::get_if<Snapshot>(&decoded)) return std::move(*snapshot);
-  return std::nullopt;
 }
 
 // Recursion is bounded: the reader refuses documents nested deeper than 255

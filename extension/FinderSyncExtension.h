@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/FileSystem.h"
 #include "exchange/Snapshot.h"
 #include "platform/Platform.h"
 
@@ -16,22 +17,27 @@ namespace skiffwise {
 class SkiffwiseSyncExtension {
  public:
   // init: registers the whole file system with the Finder Sync controller.
-  explicit SkiffwiseSyncExtension(Platform& platform);
+  // Both must outlive the extension.
+  SkiffwiseSyncExtension(Platform& platform, FileSystem& files);
 
-  // menuForMenuKind: the contextual menu for selected items (kind 0), or none.
-  std::unique_ptr<Menu> menu(std::uint64_t kind);
+  // menuForMenuKind: the contextual menu for selected items (kind 0), owned
+  // by the caller, or none. Throws only std::bad_alloc, which the principal
+  // class catches; the table then matches no menu and every tag is out of
+  // range.
+  [[nodiscard]] std::unique_ptr<Menu> menu(std::uint64_t kind);
 
-  // The action of every selectable item.
+  // The action of every selectable item. Never fails outward but for
+  // std::bad_alloc.
   void destinationChosen(const MenuItem& sender);
 
  private:
-  std::optional<Snapshot> readSnapshotFile();
   std::unique_ptr<MenuItem> menuItem(SnapshotNode& node);
   std::shared_ptr<const Image> folderIcon();
   std::string supportDir();
   void launchHostIfNeeded();
 
   Platform& platform_;
+  FileSystem& files_;
   std::vector<std::string> destinations;
 };
 

@@ -10,7 +10,7 @@ void SkiffwiseSyncExtension::launchHostIfNeeded() {
                            .deletingLastPathComponent()
                            .deletingLastPathComponent()
                            .deletingLastPathComponent();
-  platform_.openApplicationInBackground(host);
+  platform_.openApplication(host, /*activates=*/false, /*completionHandler=*/{});
 }
 
 }  // namespace skiffwise

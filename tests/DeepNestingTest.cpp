@@ -11,6 +11,7 @@
 
 #include "exchange/Snapshot.h"
 #include "extension/FinderSyncExtension.h"
+#include "platform/posix/PosixFileSystem.h"
 #include "platform/standin/StandInPlatform.h"
 #include "tests/TemporaryDirectory.h"
 
@@ -92,13 +93,14 @@ class DeepSnapshotFile : public testing::Test {
 
   TemporaryDirectory home_;
   StandInPlatform platform_;
+  PosixFileSystem files_;
 };
 
 TEST_F(DeepSnapshotFile, BuildsAll255LevelsOnASmallStack) {
   constexpr std::int64_t kLevels = 255;
   writeSnapshotFile(nodeChain(kLevels));
   onSmallStack([&] {
-    SkiffwiseSyncExtension extension(platform_);
+    SkiffwiseSyncExtension extension(platform_, files_);
     const auto menu = extension.menu(0);
     ASSERT_NE(menu, nullptr);
     const auto& returned = static_cast<const StandInMenu&>(*menu);
@@ -109,7 +111,8 @@ TEST_F(DeepSnapshotFile, BuildsAll255LevelsOnASmallStack) {
 
     const StandInMenuItem* item = destinations.items[0].get();
     for (std::int64_t level = 0; level < kLevels; ++level) {
-      const std::string name = "n" + std::to_string(level);
+      const std::string number = std::to_string(level);
+      const std::string name = "n" + number;
       ASSERT_EQ(item->title, name);
       if (level == kLevels - 1) {
         EXPECT_EQ(item->submenu, nullptr);
@@ -132,7 +135,7 @@ TEST_F(DeepSnapshotFile, BuildsAll255LevelsOnASmallStack) {
 TEST_F(DeepSnapshotFile, AMillionLevelsGiveNoMenuOnASmallStack) {
   writeSnapshotFile(millionNodes());
   onSmallStack([&] {
-    SkiffwiseSyncExtension extension(platform_);
+    SkiffwiseSyncExtension extension(platform_, files_);
     EXPECT_EQ(extension.menu(0), nullptr);
   });
 }

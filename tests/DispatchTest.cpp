@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "extension/HostBundleIdentifier.h"
+#include "platform/posix/PosixFileSystem.h"
 #include "tests/ExtensionFixture.h"
 #include "tests/support/Unprivileged.h"
 
@@ -51,7 +52,7 @@ TEST_F(Dispatch, FileHoldsExactlyTheEncodedRequest) {
   choose(2);
   const auto files = requestFiles();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(readRegularFile(files[0].string()),
+  EXPECT_EQ(fileContent(files[0].string()),
             R"({"op":"ask","dest":"\/p","sources":["\/Users\/me\/a.txt","\/Users\/me\/b"]})");
 }
 
@@ -127,10 +128,10 @@ TEST_F(Dispatch, TwoIdenticalChoicesGiveTwoFiles) {
 TEST_F(Dispatch, ExistingRequestsAreLeftAsTheyAre) {
   choose(0);
   const auto first = requestFiles().at(0);
-  const auto before = readRegularFile(first.string());
+  const auto before = fileContent(first.string());
   choose(2);
   EXPECT_EQ(requestFiles().size(), 2u);
-  EXPECT_EQ(readRegularFile(first.string()), before);
+  EXPECT_EQ(fileContent(first.string()), before);
 }
 
 TEST_F(Dispatch, PlainFileNamedRequestsFailsTheWriteButStillLaunches) {
@@ -139,7 +140,7 @@ TEST_F(Dispatch, PlainFileNamedRequestsFailsTheWriteButStillLaunches) {
   ASSERT_EQ(platform.logLines.size(), 1u);
   EXPECT_TRUE(platform.logLines[0].starts_with("SkiffwiseSync: couldn't write request: "))
       << platform.logLines[0];
-  EXPECT_EQ(readRegularFile(requestsFolder().string()), "not a folder");
+  EXPECT_EQ(fileContent(requestsFolder().string()), "not a folder");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(exchangeDirectory()), {}), 2);
   EXPECT_EQ(platform.openRequests.size(), 1u);
 }
@@ -191,7 +192,8 @@ TEST(DispatchWithoutPermission, UnwritableRequestsFolderIsLoggedAndStillLaunches
     std::ofstream(exchange / "menu-snapshot.json") << snapshotWith({node("Work", "/w")});
     std::filesystem::permissions(exchange / "Requests", std::filesystem::perms(0555));
 
-    SkiffwiseSyncExtension extension(platform);
+    PosixFileSystem files;
+    SkiffwiseSyncExtension extension(platform, files);
     if (!extension.menu(0)) return std::string("no menu");
     StandInMenuItem work;
     work.setTag(0);

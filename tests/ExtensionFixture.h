@@ -10,10 +10,11 @@
 
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/MoveRequest.h"
-#include "exchange/RegularFile.h"
 #include "extension/FinderSyncExtension.h"
+#include "platform/posix/PosixFileSystem.h"
 #include "platform/standin/StandInPlatform.h"
 #include "tests/TemporaryDirectory.h"
+#include "tests/support/FileContent.h"
 
 namespace skiffwise {
 
@@ -58,7 +59,7 @@ class ExtensionFixture : public testing::Test {
   }
 
   static MoveRequest readRequest(const std::filesystem::path& file) {
-    const auto bytes = readRegularFile(file.string());
+    const auto bytes = fileContent(file.string());
     EXPECT_TRUE(bytes) << file;
     auto read = readMoveRequest(bytes.value_or(""));
     EXPECT_TRUE(std::holds_alternative<MoveRequest>(read)) << *bytes;
@@ -87,7 +88,8 @@ class ExtensionFixture : public testing::Test {
 
   TemporaryDirectory home;
   StandInPlatform platform;
-  SkiffwiseSyncExtension extension{platform};
+  PosixFileSystem fileSystem;
+  SkiffwiseSyncExtension extension{platform, fileSystem};
 };
 
 // {"name":..,"path":..,"children":[..]} for building snapshot documents.

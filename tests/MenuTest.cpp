@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ExtensionFixture.h"
+#include "tests/support/Child.h"
 
 namespace skiffwise {
 namespace {
@@ -29,7 +30,9 @@ const StandInMenu& expectBranch(const StandInMenuItem& item, const std::string& 
   EXPECT_EQ(item.action, Action::none);
   EXPECT_FALSE(item.targetSet);
   EXPECT_FALSE(item.tagValue);
-  EXPECT_NE(item.image, nullptr);
+  EXPECT_EQ(item.keyEquivalent, "") << title;
+  const auto* image = dynamic_cast<const StandInImage*>(item.image.get());
+  EXPECT_TRUE(image != nullptr && image->identity == "folder") << title;
   EXPECT_EQ(item.submenu->title, title);
   expectSelectable(*item.submenu->items.at(0), title, ownTag);
   EXPECT_TRUE(item.submenu->items.at(1)->separator);
@@ -168,28 +171,39 @@ TEST_F(Menus, RegistersTheWholeFileSystemOnce) {
   EXPECT_EQ(platform.directoryURLSets[0], std::vector{FileURL::fromText("file:///")});
 }
 
-// These two run each in a fresh process (ctest runs every test apart), so
-// the process-wide icon count starts at zero.
+// The icon count is process-wide, so each of these counts in a child of its
+// own, whatever ran in this process before.
 TEST_F(Menus, CreationAloneMakesNoFolderIcon) {
-  EXPECT_EQ(StandInPlatform::folderIconsMade(), 0u);
   publishSnapshot(kWorkedExample);
-  EXPECT_EQ(extension.menu(1), nullptr);
-  EXPECT_EQ(StandInPlatform::folderIconsMade(), 0u);
+  const std::string report = reportOfChild([&] {
+    const std::size_t before = StandInPlatform::folderIconsMade();
+    SkiffwiseSyncExtension created(platform, fileSystem);
+    const bool noMenu = created.menu(1) == nullptr;
+    return std::to_string(StandInPlatform::folderIconsMade() - before) + (noMenu ? " no menu" : " menu");
+  });
+  EXPECT_EQ(report, "0 no menu");
 }
 
 TEST_F(Menus, FolderIconIsMadeOnceAndShared) {
   publishSnapshot(kWorkedExample);
-  const auto first = extension.menu(0);
-  StandInPlatform otherPlatform;
-  otherPlatform.userDatabase = StandInPlatform::UserDatabase::entryWithHome;
-  otherPlatform.userDatabaseHome = home.path().string();
-  SkiffwiseSyncExtension other(otherPlatform);
-  const auto second = other.menu(0);
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(StandInPlatform::folderIconsMade(), 1u);
-  EXPECT_EQ(destinationMenu(first).items[1]->image,
-            destinationMenu(second).items[0]->submenu->items[0]->image);
+  const std::string report = reportOfChild([&] {
+    const std::size_t before = StandInPlatform::folderIconsMade();
+    SkiffwiseSyncExtension first(platform, fileSystem);
+    const auto firstMenu = first.menu(0);
+    StandInPlatform otherPlatform;
+    otherPlatform.userDatabase = StandInPlatform::UserDatabase::entryWithHome;
+    otherPlatform.userDatabaseHome = home.path().string();
+    SkiffwiseSyncExtension other(otherPlatform, fileSystem);
+    const auto secondMenu = other.menu(0);
+    if (!firstMenu || !secondMenu) return std::string("no menu");
+    // A leaf root, a branch item and a branch's own item all show the one icon.
+    const auto& leaf = destinationMenu(firstMenu).items[1]->image;
+    const auto& branch = destinationMenu(secondMenu).items[0]->image;
+    const auto& own = destinationMenu(secondMenu).items[0]->submenu->items[0]->image;
+    const bool shared = leaf != nullptr && leaf == branch && branch == own;
+    return std::to_string(StandInPlatform::folderIconsMade() - before) + (shared ? " shared" : " not shared");
+  });
+  EXPECT_EQ(report, "1 shared");
 }
 
 }  // namespace

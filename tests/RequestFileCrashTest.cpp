@@ -17,9 +17,10 @@
 
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/MoveRequest.h"
-#include "exchange/RegularFile.h"
 #include "extension/FinderSyncExtension.h"
+#include "platform/posix/PosixFileSystem.h"
 #include "platform/standin/StandInPlatform.h"
+#include "tests/support/FileContent.h"
 
 namespace skiffwise {
 namespace {
@@ -62,7 +63,8 @@ std::vector<FileURL> manySelectedItems() {
   platform.userDatabase = StandInPlatform::UserDatabase::entryWithHome;
   platform.userDatabaseHome = home.string();
   platform.selection = manySelectedItems();
-  SkiffwiseSyncExtension extension(platform);
+  PosixFileSystem files;
+  SkiffwiseSyncExtension extension(platform, files);
   if (!extension.menu(0)) _exit(1);
   StandInMenuItem archive;
   archive.setTag(0);
@@ -100,7 +102,7 @@ TEST(RequestFileCrash, EveryRequestFileLeftByAKilledDispatchIsWhole) {
     for (const auto& entry : fs::directory_iterator(requests, noFolderYet)) {
       if (std::regex_match(entry.path().filename().string(), form)) {
         ++written;
-        const auto read = readMoveRequest(readRegularFile(entry.path()).value_or(""));
+        const auto read = readMoveRequest(fileContent(entry.path()).value_or(""));
         EXPECT_TRUE(std::holds_alternative<MoveRequest>(read)) << entry.path() << ", seed " << seed;
         if (const auto* request = std::get_if<MoveRequest>(&read)) {
           EXPECT_EQ(*request, expected);

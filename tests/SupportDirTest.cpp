@@ -1,5 +1,9 @@
+#include <pwd.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "platform/posix/RealUserDatabase.h"
 #include "tests/ExtensionFixture.h"
 
 namespace skiffwise {
@@ -44,12 +48,13 @@ TEST(ExchangeDirectory, LiesThreeComponentsBelowHome) {
   EXPECT_EQ(exchangeDirectoryPath("/"), "/Library/Application Support/Skiffwise/");
 }
 
-TEST(UserDatabase, RealUserHasAnEntry) {
+TEST(UserDatabase, RealUserEntryIsTheDatabaseOwn) {
+  const passwd* expected = getpwuid(getuid());
+  if (expected == nullptr) GTEST_SKIP() << "the user " << getuid() << " has no entry in the user database";
+  const std::string expectedHome = expected->pw_dir != nullptr ? expected->pw_dir : "";
   const auto entry = lookUpRealUser();
   ASSERT_TRUE(entry);
-  if (entry->home) {
-    EXPECT_FALSE(entry->home->empty());
-  }
+  EXPECT_EQ(entry->home.value_or(""), expectedHome);
 }
 
 }  // namespace

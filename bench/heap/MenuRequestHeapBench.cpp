@@ -4,6 +4,7 @@
 #include "bench/support/GeneratedSnapshot.h"
 #include "bench/support/SnapshotHome.h"
 #include "extension/FinderSyncExtension.h"
+#include "platform/posix/PosixFileSystem.h"
 
 namespace skiffwise::bench {
 namespace {
@@ -13,7 +14,8 @@ namespace {
 void BM_MenuRequestHeapPeak(benchmark::State& state) {
   const std::string& document = generatedSnapshot(static_cast<std::size_t>(state.range(0)));
   SnapshotHome home(document);
-  SkiffwiseSyncExtension extension(home.platform);
+  PosixFileSystem files;
+  SkiffwiseSyncExtension extension(home.platform, files);
   std::size_t peak = 0;
   for ([[maybe_unused]] auto _ : state) {
     resetHeapPeak();

@@ -28,7 +28,8 @@ class MacPlatform final : public Platform {
 
   std::size_t runningApplicationCount(std::string_view bundleIdentifier) override;
   FileURL mainBundleURL() override;
-  void openApplicationInBackground(const FileURL& application) override;
+  void openApplication(const FileURL& application, bool activates,
+                       std::function<void()> completionHandler) override;
 
   void log(std::string_view line) override;
 

@@ -6,6 +6,7 @@
 
 #include "platform/macos/MacMenu.h"
 #include "platform/macos/StringBridge.h"
+#include "platform/posix/RealUserDatabase.h"
 
 namespace skiffwise {
 
@@ -74,12 +75,21 @@ std::size_t MacPlatform::runningApplicationCount(std::string_view bundleIdentifi
 
 FileURL MacPlatform::mainBundleURL() { return fileURL([NSBundle mainBundle].bundleURL); }
 
-void MacPlatform::openApplicationInBackground(const FileURL& application) {
+void MacPlatform::openApplication(const FileURL& application, bool activates,
+                                  std::function<void()> completionHandler) {
   NSURL* url = nsURL(application);
   if (url == nil) return;
   NSWorkspaceOpenConfiguration* configuration = [NSWorkspaceOpenConfiguration configuration];
-  configuration.activates = NO;
-  [[NSWorkspace sharedWorkspace] openApplicationAtURL:url configuration:configuration completionHandler:nil];
+  configuration.activates = activates ? YES : NO;
+  void (^handler)(NSRunningApplication*, NSError*) = nil;
+  if (completionHandler) {
+    handler = ^(NSRunningApplication*, NSError*) {
+      completionHandler();
+    };
+  }
+  [[NSWorkspace sharedWorkspace] openApplicationAtURL:url
+                                        configuration:configuration
+                                    completionHandler:handler];
 }
 
 void MacPlatform::log(std::string_view line) { NSLog(@"%@", toNSString(line)); }

@@ -5,14 +5,16 @@
 #include "extension/FinderSyncExtension.h"
 #include "platform/macos/MacMenu.h"
 #include "platform/macos/MacPlatform.h"
+#include "platform/posix/PosixFileSystem.h"
 
 namespace {
 
-// Members go in this order so that the extension, which refers to the
-// platform, is destroyed first.
+// The composition root. Members go in this order so that the extension,
+// which refers to the platform and the files, is destroyed first.
 struct Principal {
-  explicit Principal(id object) : platform(object), extension(platform) {}
+  explicit Principal(id object) : platform(object), extension(platform, files) {}
   skiffwise::MacPlatform platform;
+  skiffwise::PosixFileSystem files;
   skiffwise::SkiffwiseSyncExtension extension;
 };
 

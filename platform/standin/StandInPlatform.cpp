@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "platform/posix/RealUserDatabase.h"
+
 namespace skiffwise {
 
 void StandInMenuItem::setSubmenu(std::unique_ptr<Menu> menu) {
@@ -62,8 +64,9 @@ std::size_t StandInPlatform::runningApplicationCount(std::string_view bundleIden
   return found == runningApplications.end() ? 0 : found->second;
 }
 
-void StandInPlatform::openApplicationInBackground(const FileURL& application) {
-  openRequests.push_back({application, false, false});
+void StandInPlatform::openApplication(const FileURL& application, bool activates,
+                                      std::function<void()> completionHandler) {
+  openRequests.push_back({application, activates, static_cast<bool>(completionHandler)});
 }
 
 }  // namespace skiffwise

@@ -58,7 +58,10 @@ class StandInPlatform final : public Platform {
   static std::size_t folderIconsMade() { return folderIconsMade_.load(); }
 
   void setDirectoryURLs(const std::vector<FileURL>& urls) override { directoryURLSets.push_back(urls); }
-  std::optional<std::vector<FileURL>> selectedItemURLs() override { return selection; }
+  std::optional<std::vector<FileURL>> selectedItemURLs() override {
+    ++selectionReads;
+    return selection;
+  }
 
   std::unique_ptr<Menu> makeMenu(std::string_view title) override;
   std::unique_ptr<MenuItem> makeItem(std::string_view title, Action action,
@@ -72,7 +75,8 @@ class StandInPlatform final : public Platform {
 
   std::size_t runningApplicationCount(std::string_view bundleIdentifier) override;
   FileURL mainBundleURL() override { return bundleURL; }
-  void openApplicationInBackground(const FileURL& application) override;
+  void openApplication(const FileURL& application, bool activates,
+                       std::function<void()> completionHandler) override;
 
   void log(std::string_view line) override { logLines.emplace_back(line); }
 
@@ -97,6 +101,7 @@ class StandInPlatform final : public Platform {
   };
   std::vector<std::vector<FileURL>> directoryURLSets;
   std::size_t userDatabaseLookups = 0;
+  std::size_t selectionReads = 0;
   std::vector<OpenRequest> openRequests;
   std::vector<std::string> logLines;
 

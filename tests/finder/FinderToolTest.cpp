@@ -110,8 +110,8 @@ TEST_F(FinderTool, ChooseWritesTheRequestAndAsksForTheLaunch) {
   std::string escaped;
   for (const char c : scratch.path().string() + "/")
     escaped += c == '/' ? std::string("\\/") : std::string(1, c);
-  EXPECT_EQ(readRegularFile(file.string()), R"({"op":"ask","dest":"\/Volumes\/Archive","sources":[")" +
-                                                escaped + R"(Scans",")" + escaped + R"(missing file"]})");
+  EXPECT_EQ(fileContent(file.string()), R"({"op":"ask","dest":"\/Volumes\/Archive","sources":[")" + escaped +
+                                            R"(Scans",")" + escaped + R"(missing file"]})");
   EXPECT_EQ(result.out,
             "request " + file.string() + "\nopen file:///Applications/Skiffwise.app/ activates=NO\n");
 }
@@ -161,7 +161,7 @@ std::pair<int, std::string> chooseAtTerminal(const std::vector<std::string>& arg
   int status = 0;
   waitpid(child, &status, 0);
   close(terminal);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readRegularFile(errPath).value_or("")};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileContent(errPath).value_or("")};
 }
 
 TEST_F(FinderTool, WithoutATagATerminalIsAskedForOne) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "exchange/RegularFile.h"
 #include "tests/TemporaryDirectory.h"
+#include "tests/support/FileContent.h"
 
 namespace skiffwise {
 
@@ -40,8 +40,8 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv) {
   ProgramRun run;
   int wait = 0;
   if (child > 0 && waitpid(child, &wait, 0) == child && WIFEXITED(wait)) run.status = WEXITSTATUS(wait);
-  run.out = readRegularFile(outPath).value_or("");
-  run.err = readRegularFile(errPath).value_or("");
+  run.out = fileContent(outPath).value_or("");
+  run.err = fileContent(errPath).value_or("");
   return run;
 }
 

@@ -10,6 +10,7 @@
 #include "extension/FinderSyncExtension.h"
 #include "extension/HostBundleIdentifier.h"
 #include "extension/SupportDirectory.h"
+#include "platform/posix/PosixFileSystem.h"
 #include "tools/finder/Commands.h"
 #include "tools/finder/Numbers.h"
 #include "tools/finder/StandInSetup.h"
@@ -75,7 +76,8 @@ int runChoose(const ChooseOptions& options) {
   const auto before = filesIn(folder);
 
   try {
-    SkiffwiseSyncExtension extension(platform);
+    PosixFileSystem files;
+    SkiffwiseSyncExtension extension(platform, files);
     const auto menu = extension.menu(0);
     const auto tag = options.tag ? options.tag : askForTag(menu.get());
     if (!tag) return 1;

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "extension/FinderSyncExtension.h"
+#include "platform/posix/PosixFileSystem.h"
 #include "tools/finder/Commands.h"
 #include "tools/finder/MenuPrinting.h"
 #include "tools/finder/StandInSetup.h"
@@ -12,7 +13,8 @@ int runMenu(const MenuOptions& options) {
   configureHome(platform, options.home);
   std::unique_ptr<Menu> menu;
   try {
-    SkiffwiseSyncExtension extension(platform);
+    PosixFileSystem files;
+    SkiffwiseSyncExtension extension(platform, files);
     menu = extension.menu(options.kind);
   } catch (...) {
     // As on the platform side: a failure gives no menu.

@@ -12,7 +12,4 @@ struct UserDatabaseEntry {
   std::optional<std::string> home;
 };
 
-// The entry of the process's real user (getuid), or none on any error.
-std::optional<UserDatabaseEntry> lookUpRealUser();
-
 }  // namespace skiffwise

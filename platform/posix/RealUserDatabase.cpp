@@ -1,4 +1,4 @@
-#include "exchange/UserDatabase.h"
+#include "platform/posix/RealUserDatabase.h"
 
 #include <pwd.h>
 #include <unistd.h>

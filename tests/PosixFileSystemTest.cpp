@@ -1,4 +1,4 @@
-#include "exchange/RequestFile.h"
+#include "platform/posix/PosixFileSystem.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,7 +16,8 @@
 #include <set>
 #include <string>
 
-#include "exchange/RegularFile.h"
+#include "exchange/RequestFileName.h"
+#include "tests/support/FileContent.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/support/Unprivileged.h"
 
@@ -36,21 +37,88 @@ std::string treeOf(const fs::path& root) {
   std::set<std::string> lines;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string relative = fs::relative(entry.path(), root).string();
-    lines.insert(entry.is_directory() ? relative + "/" : relative + "=" + *readRegularFile(entry.path()));
+    lines.insert(entry.is_directory() ? relative + "/" : relative + "=" + *fileContent(entry.path()));
   }
   std::string tree;
   for (const auto& line : lines) tree += line + "\n";
   return tree;
 }
 
+std::string patterned(std::size_t size) {
+  std::string content(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 7) % 256);
+  return content;
+}
+
+std::optional<std::string> readWhole(const fs::path& path) {
+  PosixFileSystem files;
+  auto read = files.readWholeFile(path.string());
+  if (!std::holds_alternative<WholeFile>(read)) return std::nullopt;
+  return std::string(std::get<WholeFile>(read).bytes.view());
+}
+
+TEST(ReadWholeFile, ReadsARegularFileWholeWithItsStatusBeforeAndAfter) {
+  const TemporaryDirectory dir;
+  PosixFileSystem files;
+  // Around the 64 KiB growth step, and well past it.
+  for (const std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 300001u}) {
+    const fs::path path = dir.path() / ("file" + std::to_string(size));
+    writeFile(path, patterned(size));
+    auto read = files.readWholeFile(path.string());
+    ASSERT_TRUE(std::holds_alternative<WholeFile>(read)) << size;
+    const auto& whole = std::get<WholeFile>(read);
+    EXPECT_EQ(whole.bytes.view(), patterned(size)) << size;
+    EXPECT_EQ(whole.opened.size, size);
+    EXPECT_EQ(whole.opened.kind, FileKind::regular);
+    EXPECT_EQ(whole.afterRead.modified, whole.opened.modified);
+  }
+}
+
+TEST(ReadWholeFile, FollowsALinkToARegularFile) {
+  const TemporaryDirectory dir;
+  writeFile(dir.path() / "target", "content");
+  fs::create_symlink(dir.path() / "target", dir.path() / "link");
+  EXPECT_EQ(readWhole(dir.path() / "link"), "content");
+}
+
+// A blocking read would hang the test rather than fail it.
+TEST(ReadWholeFile, FailsForAnythingButARegularFile) {
+  const TemporaryDirectory dir;
+  const fs::path fifo = dir.path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, dir.path() / "link-to-fifo");
+  fs::create_directory(dir.path() / "directory");
+  fs::create_directory_symlink(dir.path() / "directory", dir.path() / "link-to-directory");
+  fs::create_symlink("/dev/zero", dir.path() / "link-to-zero");
+  fs::create_symlink(dir.path() / "missing", dir.path() / "dangling-link");
+
+  const std::vector<fs::path> paths = {fifo,
+                                       dir.path() / "link-to-fifo",
+                                       dir.path() / "directory",
+                                       dir.path() / "link-to-directory",
+                                       "/dev/zero",
+                                       "/dev/null",
+                                       dir.path() / "link-to-zero",
+                                       dir.path() / "missing",
+                                       dir.path() / "dangling-link"};
+  for (const auto& path : paths) EXPECT_EQ(readWhole(path), std::nullopt) << path;
+  PosixFileSystem files;
+  const auto missing = files.readWholeFile((dir.path() / "missing").string());
+  ASSERT_TRUE(std::holds_alternative<FileFault>(missing));
+  EXPECT_EQ(std::get<FileFault>(missing).error, ENOENT);
+  EXPECT_EQ(std::get<FileFault>(missing).reason, std::strerror(ENOENT));
+}
+
 TEST(RequestFileName, IsAFreshCanonicalUpperCaseVersion4Uuid) {
   const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\.json");
+  PosixFileSystem files;
   std::set<std::string> names;
   for (int i = 0; i < 200; ++i) {
-    const auto name = newRequestFileName();
+    const auto name = newRequestFileName(files);
     ASSERT_TRUE(name.has_value());
     EXPECT_EQ(name->size(), 41u);
     EXPECT_TRUE(std::regex_match(*name, form)) << *name;
+    EXPECT_TRUE(isRequestFileName(*name)) << *name;
     names.insert(*name);
   }
   EXPECT_EQ(names.size(), 200u);
@@ -61,7 +129,8 @@ class CreateFolderWithParents : public testing::TestWithParam<const char*> {};
 TEST_P(CreateFolderWithParents, MakesEveryMissingLevelWithDefaultAttributes) {
   const TemporaryDirectory root;
   const mode_t mask = umask(022);
-  createFolderWithParents((root.path() / GetParam()).string());
+  PosixFileSystem files;
+  files.createFolderWithParents((root.path() / GetParam()).string());
   umask(mask);
   for (const char* level : {"a", "a/b", "a/b/c"}) {
     const auto status = fs::status(root.path() / level);
@@ -80,7 +149,8 @@ TEST(CreateFolderWithParentsOfExistingFolder, LeavesItAndItsFilesUnchanged) {
   writeFile(folder / kName, "earlier request");
   const std::string before = treeOf(root.path());
 
-  createFolderWithParents(folder.string());
+  PosixFileSystem files;
+  files.createFolderWithParents(folder.string());
 
   EXPECT_EQ(treeOf(root.path()), before);
   EXPECT_EQ(fs::status(folder).permissions(), fs::perms(0750));
@@ -100,8 +170,11 @@ TEST_P(WriteLands, WithExactlyTheBytesBesideTheFilesAlreadyThere) {
   fs::create_directory(requests);
   writeFile(requests / "earlier.json", "earlier request");
 
-  EXPECT_EQ(writeNewFileAtomically((root.path() / GetParam().folder).string(), kName, GetParam().bytes),
-            std::nullopt);
+  PosixFileSystem files;
+  const AtomicWriteResult write =
+      files.writeNewFileAtomically((root.path() / GetParam().folder).string(), kName, GetParam().bytes);
+  EXPECT_TRUE(write.written()) << write.detail;
+  EXPECT_EQ(write.detail, (requests / kName).string());
 
   EXPECT_EQ(treeOf(requests),
             std::string(kName) + "=" + GetParam().bytes + "\nearlier.json=earlier request\n");
@@ -132,11 +205,13 @@ TEST_P(WriteFails, WithADescriptionAndLeavesEverythingAsItWas) {
     const fs::path requests = root.path() / "Requests";
     failure.setUp(requests);
     const std::string before = treeOf(root.path());
-    const auto description = writeNewFileAtomically(requests.string(), kName, std::string(4096, 'r'));
+    PosixFileSystem files;
+    const AtomicWriteResult write = files.writeNewFileAtomically(requests.string(), kName, std::string(4096, 'r'));
+    const std::string description = write.written() ? "<written>" : write.detail;
     const std::string after = treeOf(root.path());
     fs::permissions(root.path(), fs::perms::owner_all);
     if (fs::is_directory(requests)) fs::permissions(requests, fs::perms::owner_all);
-    return description.value_or("<none>") + '\0' + requests.string() + '\0' + before + '\0' + after;
+    return description + '\0' + requests.string() + '\0' + before + '\0' + after;
   });
 
   const auto first = report.find('\0');

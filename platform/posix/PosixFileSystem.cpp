@@ -1,0 +1,190 @@
+#include "platform/posix/PosixFileSystem.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <new>
+
+#include "platform/posix/Descriptor.h"
+#include "platform/posix/FileStatusOf.h"
+
+namespace skiffwise {
+
+namespace {
+
+bool isOneOf(int error, std::initializer_list<int> errors) {
+  return std::find(errors.begin(), errors.end(), error) != errors.end();
+}
+
+std::string described(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+FileFault faultOf(int error) { return {error, std::strerror(error)}; }
+
+std::string withSlash(const std::string& folder) { return folder.ends_with('/') ? folder : folder + '/'; }
+
+bool writeAll(SystemCalls& calls, int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = calls.write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    if (written == 0) {
+      // No progress and no error: give up rather than spin.
+      errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+struct FreeBlock {
+  void operator()(char* block) const { std::free(block); }
+};
+
+SystemCalls& operatingSystemCalls() {
+  static SystemCalls calls;
+  return calls;
+}
+
+}  // namespace
+
+PosixFileSystem::PosixFileSystem() : calls_(operatingSystemCalls()) {}
+
+std::variant<WholeFile, FileFault> PosixFileSystem::readWholeFile(const std::string& path) {
+  // Opening a FIFO for reading would otherwise wait for a writer, and a
+  // terminal could become the process's controlling one.
+  Descriptor file(calls_, calls_.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.valid()) return faultOf(errno);
+  struct stat opened {};
+  if (calls_.fstat(file.get(), &opened) != 0) return faultOf(errno);
+  if (!S_ISREG(opened.st_mode)) return FileFault{0, "not a regular file"};
+
+  // One byte more than the size, so that the read that finds the end needs
+  // no second buffer.
+  std::size_t capacity = static_cast<std::size_t>(opened.st_size) + 1;
+  std::unique_ptr<char, FreeBlock> block(static_cast<char*>(std::malloc(capacity)));
+  if (!block) throw std::bad_alloc();
+  std::size_t filled = 0;
+  while (true) {
+    if (filled == capacity) {
+      capacity += std::size_t{64} * 1024;
+      char* grown = static_cast<char*>(std::realloc(block.get(), capacity));
+      if (grown == nullptr) throw std::bad_alloc();
+      static_cast<void>(block.release());
+      block.reset(grown);
+    }
+    const ssize_t got = calls_.read(file.get(), block.get() + filled, capacity - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return faultOf(errno);
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  struct stat afterRead {};
+  if (calls_.fstat(file.get(), &afterRead) != 0) return faultOf(errno);
+  return WholeFile{ByteBuffer(block.release(), filled), fileStatusOf(opened), fileStatusOf(afterRead)};
+}
+
+void PosixFileSystem::createFolderWithParents(const std::string& path) {
+  // Every level is tried even past a failure: a sandbox may refuse to look
+  // at an ancestor that exists.
+  for (std::size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1)) {
+    static_cast<void>(calls_.mkdir(path.substr(0, end).c_str(), 0777));
+  }
+  static_cast<void>(calls_.mkdir(path.c_str(), 0777));
+}
+
+bool PosixFileSystem::fillRandom(std::span<unsigned char> bytes) {
+  // getentropy gives at most 256 bytes a call.
+  for (std::size_t done = 0; done < bytes.size();) {
+    const std::size_t part = std::min<std::size_t>(256, bytes.size() - done);
+    if (calls_.getentropy(bytes.data() + done, part) != 0) return false;
+    done += part;
+  }
+  return true;
+}
+
+std::optional<std::string> PosixFileSystem::writeTemporary(const std::string& temporary,
+                                                           std::string_view bytes) {
+  Descriptor file(calls_, calls_.open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
+  if (!file.valid()) {
+    const int error = errno;
+    return described("cannot create " + temporary, error);
+  }
+  std::optional<std::string> failure;
+  if (!writeAll(calls_, file.get(), bytes)) {
+    const int error = errno;
+    failure = described("cannot write " + temporary, error);
+  } else if (calls_.flush(file.get()) != 0) {
+    const int error = errno;
+    failure = described("cannot flush " + temporary + " to disk", error);
+  }
+  if (file.close() != 0 && !failure) {
+    const int error = errno;
+    failure = described("cannot close " + temporary, error);
+  }
+  if (failure) static_cast<void>(calls_.unlink(temporary.c_str()));
+  return failure;
+}
+
+int PosixFileSystem::giveFinalName(const std::string& temporary, const std::string& finalPath) {
+  if (calls_.renameNoReplace(temporary.c_str(), finalPath.c_str()) == 0) return 0;
+  if (!isOneOf(errno, {EINVAL, ENOSYS, ENOTSUP, EOPNOTSUPP})) return errno;
+  if (calls_.link(temporary.c_str(), finalPath.c_str()) == 0) {
+    // The bytes are under their final name: a temporary name left behind is
+    // no failure of the write.
+    static_cast<void>(calls_.unlink(temporary.c_str()));
+    return 0;
+  }
+  if (!isOneOf(errno, {EPERM, ENOSYS, ENOTSUP, EOPNOTSUPP, EXDEV})) return errno;
+  // Without either, the fresh name alone keeps requests apart.
+  if (calls_.rename(temporary.c_str(), finalPath.c_str()) == 0) return 0;
+  return errno;
+}
+
+void PosixFileSystem::flushFolder(const std::string& folder) {
+  Descriptor fd(calls_, calls_.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) static_cast<void>(calls_.flush(fd.get()));
+}
+
+AtomicWriteResult PosixFileSystem::writeNewFileAtomically(const std::string& folder, const std::string& name,
+                                                          std::string_view bytes) {
+  const std::string prefix = withSlash(folder);
+  const std::string finalPath = prefix + name;
+  // Hidden and without the request ending, so it is never taken for a request.
+  const std::string temporary = prefix + '.' + name + ".part";
+
+  if (auto failure = writeTemporary(temporary, bytes)) return {AtomicWriteResult::Outcome::failed, *failure};
+  if (const int error = giveFinalName(temporary, finalPath); error != 0) {
+    static_cast<void>(calls_.unlink(temporary.c_str()));
+    return {AtomicWriteResult::Outcome::failed,
+            described("cannot rename " + temporary + " to " + finalPath, error)};
+  }
+  flushFolder(prefix);
+  return {AtomicWriteResult::Outcome::written, finalPath};
+}
+
+AtomicWriteResult PosixFileSystem::replaceFileAtomically(const std::string& folder, const std::string& name,
+                                                         const std::string& temporaryName,
+                                                         std::string_view bytes) {
+  const std::string prefix = withSlash(folder);
+  const std::string finalPath = prefix + name;
+  const std::string temporary = prefix + temporaryName;
+
+  if (auto failure = writeTemporary(temporary, bytes)) return {AtomicWriteResult::Outcome::failed, *failure};
+  if (calls_.rename(temporary.c_str(), finalPath.c_str()) != 0) {
+    const int error = errno;
+    static_cast<void>(calls_.unlink(temporary.c_str()));
+    return {AtomicWriteResult::Outcome::failed,
+            described("cannot rename " + temporary + " to " + finalPath, error)};
+  }
+  flushFolder(prefix);
+  return {AtomicWriteResult::Outcome::written, finalPath};
+}
+
+}  // namespace skiffwise

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "exchange/FileSystem.h"
+#include "platform/posix/SystemCalls.h"
+
+namespace skiffwise {
+
+// The file system through POSIX calls, all of them made through calls.
+class PosixFileSystem : public FileSystem {
+ public:
+  // The calls of the operating system itself.
+  PosixFileSystem();
+  // calls must outlive this object.
+  explicit PosixFileSystem(SystemCalls& calls) : calls_(calls) {}
+
+  std::variant<WholeFile, FileFault> readWholeFile(const std::string& path) override;
+  void createFolderWithParents(const std::string& path) override;
+  AtomicWriteResult writeNewFileAtomically(const std::string& folder, const std::string& name,
+                                           std::string_view bytes) override;
+  bool fillRandom(std::span<unsigned char> bytes) override;
+
+  AtomicWriteResult replaceFileAtomically(const std::string& folder, const std::string& name,
+                                          const std::string& temporaryName, std::string_view bytes) override;
+  std::variant<std::vector<FolderEntry>, FileFault> listFolder(const std::string& path) override;
+  std::variant<FileStatus, FileFault> status(const std::string& path) override;
+  std::optional<FileFault> rename(const std::string& from, const std::string& to) override;
+  std::optional<FileFault> removeFile(const std::string& path) override;
+  std::optional<FileFault> removeFolder(const std::string& path) override;
+  std::optional<FileFault> createFolder(const std::string& path) override;
+  std::variant<std::unique_ptr<FileLock>, FileFault> lockExclusively(const std::string& path) override;
+  std::variant<std::unique_ptr<FolderWatch>, FileFault> watchFolder(const std::string& path) override;
+
+ private:
+  // Gives the temporary file its final name without replacing a file that
+  // bears it; returns 0 or an errno.
+  int giveFinalName(const std::string& temporary, const std::string& finalPath);
+  // Creates temporary, writes bytes into it and flushes it; a description
+  // of the failure, with temporary already removed, or none.
+  std::optional<std::string> writeTemporary(const std::string& temporary, std::string_view bytes);
+  void flushFolder(const std::string& folder);
+
+  SystemCalls& calls_;
+};
+
+}  // namespace skiffwise

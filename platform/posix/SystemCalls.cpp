@@ -1,0 +1,137 @@
+#include "platform/posix/SystemCalls.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#if defined(__linux__)
+#include <sys/inotify.h>
+#include <sys/syscall.h>
+#if !defined(RENAME_NOREPLACE)
+#include <linux/fs.h>
+#endif
+#endif
+
+namespace skiffwise {
+
+// Each call gives before() its chance to fail it first.
+#define SKIFFWISE_FAIL_IF_ASKED(call)            \
+  if (const int injected = before(Call::call)) { \
+    errno = injected;                            \
+    return -1;                                   \
+  }
+
+int SystemCalls::open(const char* path, int flags, mode_t mode) {
+  SKIFFWISE_FAIL_IF_ASKED(open)
+  return ::open(path, flags, mode);
+}
+
+int SystemCalls::fstat(int fd, struct stat* status) {
+  SKIFFWISE_FAIL_IF_ASKED(fstat)
+  return ::fstat(fd, status);
+}
+
+int SystemCalls::lstat(const char* path, struct stat* status) {
+  SKIFFWISE_FAIL_IF_ASKED(lstat)
+  return ::lstat(path, status);
+}
+
+ssize_t SystemCalls::read(int fd, void* into, std::size_t size) {
+  SKIFFWISE_FAIL_IF_ASKED(read)
+  return ::read(fd, into, size);
+}
+
+ssize_t SystemCalls::write(int fd, const void* from, std::size_t size) {
+  SKIFFWISE_FAIL_IF_ASKED(write)
+  return ::write(fd, from, size);
+}
+
+int SystemCalls::flush(int fd) {
+  SKIFFWISE_FAIL_IF_ASKED(flush)
+#if defined(__APPLE__)
+  if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
+#endif
+  return ::fsync(fd);
+}
+
+int SystemCalls::close(int fd) {
+  SKIFFWISE_FAIL_IF_ASKED(close)
+  return ::close(fd);
+}
+
+int SystemCalls::mkdir(const char* path, mode_t mode) {
+  SKIFFWISE_FAIL_IF_ASKED(mkdir)
+  return ::mkdir(path, mode);
+}
+
+int SystemCalls::rmdir(const char* path) {
+  SKIFFWISE_FAIL_IF_ASKED(rmdir)
+  return ::rmdir(path);
+}
+
+int SystemCalls::renameNoReplace(const char* from, const char* to) {
+  SKIFFWISE_FAIL_IF_ASKED(renameNoReplace)
+#if defined(__APPLE__)
+  return ::renamex_np(from, to, RENAME_EXCL);
+#elif defined(__linux__)
+  // Through the system call itself, which every C library on Linux reaches.
+  return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+#else
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+int SystemCalls::link(const char* from, const char* to) {
+  SKIFFWISE_FAIL_IF_ASKED(link)
+  return ::link(from, to);
+}
+
+int SystemCalls::unlink(const char* path) {
+  SKIFFWISE_FAIL_IF_ASKED(unlink)
+  return ::unlink(path);
+}
+
+int SystemCalls::rename(const char* from, const char* to) {
+  SKIFFWISE_FAIL_IF_ASKED(rename)
+  return std::rename(from, to);
+}
+
+int SystemCalls::getentropy(void* into, std::size_t size) {
+  SKIFFWISE_FAIL_IF_ASKED(getentropy)
+  return ::getentropy(into, size);
+}
+
+int SystemCalls::flock(int fd, int operation) {
+  SKIFFWISE_FAIL_IF_ASKED(flock)
+  return ::flock(fd, operation);
+}
+
+int SystemCalls::openWatch(const char* path) {
+  SKIFFWISE_FAIL_IF_ASKED(openWatch)
+#if defined(__linux__)
+  const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (fd < 0) return -1;
+  if (::inotify_add_watch(fd, path, IN_CREATE | IN_MOVED_TO | IN_ONLYDIR) < 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+#elif defined(__APPLE__)
+  return ::open(path, O_EVTONLY | O_DIRECTORY | O_CLOEXEC);
+#else
+  static_cast<void>(path);
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+#undef SKIFFWISE_FAIL_IF_ASKED
+
+}  // namespace skiffwise

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace skiffwise {
+
+// The system calls that the POSIX file system makes, one member each, so
+// that a test can count them, fail any one of them or act between two of
+// them. Each behaves as the call of its name: -1 and errno on failure.
+class SystemCalls {
+ public:
+  enum class Call {
+    open,
+    fstat,
+    lstat,
+    read,
+    write,
+    flush,
+    close,
+    mkdir,
+    rmdir,
+    renameNoReplace,
+    link,
+    unlink,
+    rename,
+    getentropy,
+    flock,
+    openWatch,
+  };
+
+  virtual ~SystemCalls() = default;
+
+  int open(const char* path, int flags, mode_t mode = 0);
+  int fstat(int fd, struct stat* status);
+  int lstat(const char* path, struct stat* status);
+  ssize_t read(int fd, void* into, std::size_t size);
+  ssize_t write(int fd, const void* from, std::size_t size);
+  // Down to the disk itself: F_FULLFSYNC where a plain fsync stops at the
+  // drive's cache (macOS), fsync elsewhere.
+  int flush(int fd);
+  int close(int fd);
+  int mkdir(const char* path, mode_t mode);
+  int rmdir(const char* path);
+  // Fails with EEXIST rather than replace to; EINVAL, ENOSYS or ENOTSUP
+  // where the file system cannot do it.
+  int renameNoReplace(const char* from, const char* to);
+  int link(const char* from, const char* to);
+  int unlink(const char* path);
+  int rename(const char* from, const char* to);
+  int getentropy(void* into, std::size_t size);
+  int flock(int fd, int operation);
+  // A descriptor that becomes readable when entries arrive in the folder:
+  // an inotify instance watching it on Linux, the folder opened for events
+  // only on macOS.
+  int openWatch(const char* path);
+
+ protected:
+  // Runs before every call. A non-zero result is an errno with which the
+  // call then fails without being made.
+  virtual int before(Call) { return 0; }
+};
+
+}  // namespace skiffwise

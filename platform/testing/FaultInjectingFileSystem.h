@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/SystemCalls.h"
+
+namespace skiffwise {
+
+// The operating system's calls, with any of them counted, failed or
+// preceded by an action of the test's.
+class FaultInjectingSystemCalls final : public SystemCalls {
+ public:
+  // The nth call of that kind from now (1 is the next) fails with error
+  // without being made.
+  void fail(Call call, std::size_t nth, int error);
+  // Every call of that kind from now fails with error.
+  void failEvery(Call call, int error);
+  // action runs just before the nth call of that kind from now is made.
+  void beforeCall(Call call, std::size_t nth, std::function<void()> action);
+
+  // Calls of that kind made or failed so far.
+  [[nodiscard]] std::size_t count(Call call) const;
+
+ protected:
+  int before(Call call) override;
+
+ private:
+  struct Fault {
+    std::size_t at;
+    int error;
+  };
+  struct Action {
+    std::size_t at;
+    std::function<void()> run;
+  };
+  std::map<Call, std::size_t> counts_;
+  std::map<Call, std::vector<Fault>> faults_;
+  std::map<Call, int> always_;
+  std::map<Call, std::vector<Action>> actions_;
+};
+
+namespace detail {
+struct FaultInjectingCallsHolder {
+  FaultInjectingSystemCalls calls;
+};
+}  // namespace detail
+
+// The POSIX file system over calls that a test controls, like leveldb's
+// fault-injecting environments.
+class FaultInjectingFileSystem final : private detail::FaultInjectingCallsHolder, public PosixFileSystem {
+ public:
+  FaultInjectingFileSystem() : PosixFileSystem(detail::FaultInjectingCallsHolder::calls) {}
+  using detail::FaultInjectingCallsHolder::calls;
+};
+
+}  // namespace skiffwise
