@@ -208,10 +208,9 @@ class SnapshotHandler final : public JsonHandler {
         // The top frame is between elements; a lower one is inside its last.
         const std::size_t index = &f == &frames_.back() ? f.nodes->size() : f.nodes->size() - 1;
         path += '[' + std::to_string(index) + ']';
-      } else if (f.pending == Member::skipped) {
-        path += (path.empty() ? "" : ".") + skippedName_;
       } else if (f.pending != Member::none) {
-        path += (path.empty() ? "" : ".") + std::string(memberName(f.pending));
+        if (!path.empty()) path += '.';
+        path += f.pending == Member::skipped ? std::string_view(skippedName_) : memberName(f.pending);
       }
     }
     return path.empty() ? "document" : path;
