@@ -26,7 +26,7 @@ void SkiffwiseSyncExtension::destinationChosen(const MenuItem& sender) {
     if (!path) return;
     request.sources.push_back(std::move(*path));
   }
-  const auto bytes = encodeMoveRequest(request);
+  const auto bytes = writeMoveRequest(request);
   if (!bytes) return;
 
   const std::string requestsFolder = supportDir() + std::string(kRequestsFolderName);

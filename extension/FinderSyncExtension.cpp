@@ -5,7 +5,7 @@
 
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/SnapshotFile.h"
-#include "extension/SupportDirectory.h"
+#include "extension/ExchangeDirectoryUnderRealHome.h"
 
 namespace skiffwise {
 
@@ -87,6 +87,6 @@ std::shared_ptr<const Image> SkiffwiseSyncExtension::folderIcon() {
   return icon;
 }
 
-std::string SkiffwiseSyncExtension::supportDir() { return supportDirectory(platform_); }
+std::string SkiffwiseSyncExtension::supportDir() { return exchangeDirectoryUnderRealHome(platform_); }
 
 }  // namespace skiffwise

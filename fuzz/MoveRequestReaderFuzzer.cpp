@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto result = readMoveRequest(std::string_view(reinterpret_cast<const char*>(data), size));
   const auto* request = std::get_if<MoveRequest>(&result);
   if (request == nullptr) return 0;
-  const auto encoded = encodeMoveRequest(*request);
+  const auto encoded = writeMoveRequest(*request);
   if (!encoded) finding("a request that was read cannot be encoded");
   const auto reread = readMoveRequest(*encoded);
   const auto* again = std::get_if<MoveRequest>(&reread);

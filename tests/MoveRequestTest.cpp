@@ -7,9 +7,9 @@ namespace {
 
 TEST(MoveRequestEncoding, MatchesThePlatformEncoderByteForByte) {
   const MoveRequest request{"ask", "/Volumes/Archive", {"/Users/me/a.txt", "/Users/me/b"}};
-  EXPECT_EQ(encodeMoveRequest(request),
+  EXPECT_EQ(writeMoveRequest(request),
             R"({"op":"ask","dest":"\/Volumes\/Archive","sources":["\/Users\/me\/a.txt","\/Users\/me\/b"]})");
-  EXPECT_EQ(encodeMoveRequest({"ask", "", {"x"}}), R"({"op":"ask","dest":"","sources":["x"]})");
+  EXPECT_EQ(writeMoveRequest({"ask", "", {"x"}}), R"({"op":"ask","dest":"","sources":["x"]})");
 }
 
 struct TextCase {
@@ -21,7 +21,7 @@ class TextEncoding : public testing::TestWithParam<TextCase> {};
 
 TEST_P(TextEncoding, EscapesOnlyWhatTheEncoderEscapesAndReadsBack) {
   const MoveRequest request{"ask", GetParam().text, {GetParam().text}};
-  const auto bytes = encodeMoveRequest(request);
+  const auto bytes = writeMoveRequest(request);
   ASSERT_TRUE(bytes);
   const std::string string = "\"" + GetParam().encoded + "\"";
   EXPECT_EQ(*bytes, R"({"op":"ask","dest":)" + string + R"(,"sources":[)" + string + "]}");
@@ -39,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"100% done", "100% done"}));
 
 TEST(MoveRequestEncoding, TextThatIsNotUtf8CannotBeEncoded) {
-  EXPECT_FALSE(encodeMoveRequest({"ask", "/dest", {"/bad\xff"}}));
-  EXPECT_FALSE(encodeMoveRequest({"ask", "/\xc0\xaf", {"/ok"}}));
+  EXPECT_FALSE(writeMoveRequest({"ask", "/dest", {"/bad\xff"}}));
+  EXPECT_FALSE(writeMoveRequest({"ask", "/\xc0\xaf", {"/ok"}}));
 }
 
 struct ReadCase {
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{R"({"op":"ask","dest":"/d","sources":["/a"]} x)", false}));
 
 TEST(MoveRequestReading, OneSourceIsStillAnArray) {
-  const auto bytes = encodeMoveRequest({"ask", "/d", {"/only"}});
+  const auto bytes = writeMoveRequest({"ask", "/d", {"/only"}});
   ASSERT_TRUE(bytes);
   EXPECT_NE(bytes->find(R"("sources":["\/only"])"), std::string::npos);
 }

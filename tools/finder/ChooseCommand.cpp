@@ -9,7 +9,7 @@
 #include "exchange/ExchangeDirectory.h"
 #include "extension/FinderSyncExtension.h"
 #include "extension/HostBundleIdentifier.h"
-#include "extension/SupportDirectory.h"
+#include "extension/ExchangeDirectoryUnderRealHome.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "tools/finder/Commands.h"
 #include "tools/finder/Numbers.h"
@@ -72,7 +72,7 @@ int runChoose(const ChooseOptions& options) {
   if (options.hostRunning) platform.runningApplications[std::string(kHostBundleIdentifier)] = 1;
   if (options.bundle) platform.bundleURL = FileURL::fromPath(absolutePath(*options.bundle), true);
   platform.selection = selectionOf(options.paths);
-  const std::string folder = supportDirectory(platform) + std::string(kRequestsFolderName);
+  const std::string folder = exchangeDirectoryUnderRealHome(platform) + std::string(kRequestsFolderName);
   const auto before = filesIn(folder);
 
   try {

@@ -3,7 +3,7 @@
 
 namespace skiffwise {
 
-std::optional<std::string> encodeMoveRequest(const MoveRequest& request) {
+std::optional<std::string> writeMoveRequest(const MoveRequest& request) {
   std::string out = "{\"op\":";
   if (!appendJsonString(out, request.op)) return std::nullopt;
   out += ",\"dest\":";

@@ -1,10 +1,10 @@
-#include "extension/SupportDirectory.h"
+#include "extension/ExchangeDirectoryUnderRealHome.h"
 
 #include "exchange/ExchangeDirectory.h"
 
 namespace skiffwise {
 
-std::string supportDirectory(Platform& platform) {
+std::string exchangeDirectoryUnderRealHome(Platform& platform) {
   const auto entry = platform.userDatabaseEntry();
   const std::string home = entry && entry->home ? *entry->home : platform.processHomeDirectory();
   return exchangeDirectoryPath(home);
