@@ -1,14 +1,20 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <stdlib.h>
-#include <sys/vfs.h>
 #include <unistd.h>
+
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#else
+#include <sys/mount.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "exchange/ExchangeDirectory.h"
@@ -25,8 +31,18 @@ const std::string kRequest =
     R"({"op":"ask","dest":"\/Volumes\/Archive\/Projects\/2025","sources":["\/Users\/me\/Documents\/)"
     R"(Invoices\/march.pdf","\/Users\/me\/Documents\/Invoices\/april.pdf","\/Users\/me\/Desktop\/n.txt"]})";
 
-// A fresh folder under SKIFFWISE_BENCH_DIR (default: the working directory), removed afterwards. On tmpfs
-// the flushes cost nothing, so the figures would say nothing about a disk.
+// On tmpfs the flushes cost nothing, so the figures would say nothing about a disk.
+bool onDisk(const std::string& path) {
+  struct statfs fileSystem {};
+  if (statfs(path.c_str(), &fileSystem) != 0) return false;
+#if defined(__linux__)
+  return fileSystem.f_type != TMPFS_MAGIC;
+#else
+  return std::string_view(fileSystem.f_fstypename) != "tmpfs";
+#endif
+}
+
+// A fresh folder under SKIFFWISE_BENCH_DIR (default: the working directory), removed afterwards.
 class BenchFolder {
  public:
   explicit BenchFolder(benchmark::State& state) {
@@ -37,8 +53,7 @@ class BenchFolder {
       return;
     }
     path_ = pattern;
-    struct statfs fileSystem {};
-    if (statfs(path_.c_str(), &fileSystem) != 0 || fileSystem.f_type == TMPFS_MAGIC) {
+    if (!onDisk(path_)) {
       state.SkipWithError("SKIFFWISE_BENCH_DIR must lie on a disk-backed file system, not tmpfs");
     }
   }

@@ -1,6 +1,10 @@
 #include "bench/heap/HeapCounter.h"
 
+#if defined(__linux__)
 #include <malloc.h>
+#else
+#include <malloc/malloc.h>
+#endif
 
 #include <atomic>
 #include <cstdlib>
@@ -10,13 +14,22 @@ namespace skiffwise::bench {
 
 namespace {
 
+// What the allocator really reserved for the block.
+std::size_t blockSize(void* block) {
+#if defined(__linux__)
+  return malloc_usable_size(block);
+#else
+  return malloc_size(block);
+#endif
+}
+
 std::atomic<std::size_t> inUse{0};
 std::atomic<std::size_t> peak{0};
 
 void* allocate(std::size_t size) {
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) throw std::bad_alloc();
-  const std::size_t now = inUse += malloc_usable_size(block);
+  const std::size_t now = inUse += blockSize(block);
   std::size_t seen = peak.load(std::memory_order_relaxed);
   while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
   }
@@ -25,7 +38,7 @@ void* allocate(std::size_t size) {
 
 void release(void* block) {
   if (block == nullptr) return;
-  inUse -= malloc_usable_size(block);
+  inUse -= blockSize(block);
   std::free(block);
 }
 
