@@ -31,5 +31,8 @@ mkdir -p "$host/Contents/PlugIns"
 rm -rf "$embedded"
 ditto "$appex" "$embedded"
 
-# Without --deep, so that the extension keeps its own signature.
-codesign --force --sign "$identity" --preserve-metadata=entitlements,requirements,flags "$host"
+# Without --deep, so that the extension keeps its own signature; with a
+# secure timestamp, as the extension's, unless ad hoc.
+signing=(--force --sign "$identity")
+[ "$identity" = - ] || signing+=(--timestamp)
+codesign "${signing[@]}" --preserve-metadata=entitlements,requirements,flags "$host"

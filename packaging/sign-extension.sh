@@ -32,14 +32,19 @@ run() {
   fi
 }
 
+# A real identity's signature carries a secure timestamp, which
+# notarization asks for; an ad hoc one cannot.
+signing=(--force --sign "$identity")
+[ "$identity" = - ] || signing+=(--timestamp)
+
 # find -depth lists what a bundle holds before the bundle itself.
 for folder in "$appex/Contents/Frameworks" "$appex/Contents/PlugIns"; do
   [ -d "$folder" ] || continue
   while IFS= read -r -d '' code; do
-    run codesign --force --sign "$identity" --options runtime "$code"
+    run codesign "${signing[@]}" --options runtime "$code"
   done < <(find "$folder" -depth \( -name '*.dylib' -o -name '*.framework' -o -name '*.appex' \
     -o -name '*.app' -o -name '*.xpc' -o -name '*.bundle' \) -print0)
 done
 
-run codesign --force --sign "$identity" --identifier "$identifier" --options runtime \
+run codesign "${signing[@]}" --identifier "$identifier" --options runtime \
   --entitlements "$entitlements" "$appex"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "extension/HostBundleIdentifier.h"
@@ -30,10 +31,11 @@ TEST_F(Signing, TheBuildSignsTheBundleWithItsIdentifierEntitlementsAndHardenedRu
   const std::string bundle = makeBundle();
   const auto run = runDry({SKIFFWISE_SIGN_COMMAND, "--dry-run", bundle});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.commands,
-            std::vector<Command>({{"codesign", "--force", "--sign", SKIFFWISE_SIGNING_IDENTITY,
-                                   "--identifier", std::string(kHostBundleIdentifier) + ".sync", "--options",
-                                   "runtime", "--entitlements", SKIFFWISE_ENTITLEMENTS, bundle}}));
+  Command expected = {"codesign", "--force", "--sign", SKIFFWISE_SIGNING_IDENTITY};
+  if (std::string_view(SKIFFWISE_SIGNING_IDENTITY) != "-") expected.push_back("--timestamp");
+  expected.insert(expected.end(), {"--identifier", std::string(kHostBundleIdentifier) + ".sync", "--options",
+                                   "runtime", "--entitlements", SKIFFWISE_ENTITLEMENTS, bundle});
+  EXPECT_EQ(run.commands, std::vector<Command>({expected}));
 }
 
 TEST_F(Signing, NestedCodeIsSignedBeforeWhatHoldsIt) {
@@ -60,15 +62,20 @@ TEST_F(Signing, NestedCodeIsSignedBeforeWhatHoldsIt) {
                            }));
 }
 
-TEST_F(Signing, IdentityIsAdHocUnlessOneIsGiven) {
-  const std::string bundle = makeBundle();
+// Only a real identity can get a secure timestamp, and notarization wants
+// one on every signature, nested code included.
+TEST_F(Signing, IdentityIsAdHocUnlessOneIsGivenAndOnlyARealOneIsTimestamped) {
+  const std::string bundle = makeBundle({"Contents/Frameworks/libInner.dylib"});
   const struct {
     std::vector<std::string> identity;
     std::string expected;
+    bool timestamped;
   } cases[] = {
-      {{}, "-"},
+      {{}, "-", false},
+      {{"-"}, "-", false},
       {{"Developer ID Application: Ann O'Neil (AB12CD34EF)"},
-       "Developer ID Application: Ann O'Neil (AB12CD34EF)"},
+       "Developer ID Application: Ann O'Neil (AB12CD34EF)",
+       true},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv = {"/bin/bash", SKIFFWISE_SIGN_SCRIPT,   "--dry-run",
@@ -76,13 +83,16 @@ TEST_F(Signing, IdentityIsAdHocUnlessOneIsGiven) {
     argv.insert(argv.end(), c.identity.begin(), c.identity.end());
     const auto run = runDry(argv);
     ASSERT_EQ(run.status, 0) << run.err;
-    ASSERT_EQ(run.commands.size(), 1u);
-    const Command& command = run.commands.front();
-    const auto sign = std::find(command.begin(), command.end(), "--sign");
-    ASSERT_NE(sign, command.end());
-    ASSERT_NE(sign + 1, command.end());
-    EXPECT_EQ(*(sign + 1), c.expected);
-    EXPECT_EQ(command.back(), bundle);
+    ASSERT_EQ(run.commands.size(), 2u);
+    EXPECT_EQ(run.commands.back().back(), bundle);
+    for (const Command& command : run.commands) {
+      const auto sign = std::find(command.begin(), command.end(), "--sign");
+      ASSERT_NE(sign, command.end());
+      ASSERT_NE(sign + 1, command.end());
+      EXPECT_EQ(*(sign + 1), c.expected);
+      EXPECT_EQ(std::count(command.begin(), command.end(), "--timestamp"), c.timestamped ? 1 : 0)
+          << c.expected;
+    }
   }
 }
 
