@@ -1,0 +1,24 @@
+#include "host/HostPaths.h"
+
+namespace skiffwise {
+
+std::string pathIn(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.ends_with('/')) path += '/';
+  path += name;
+  return path;
+}
+
+bool olderThanAbandonment(FileTime modified, FileTime now) {
+  const auto age = std::chrono::seconds(now.seconds - modified.seconds) +
+                   std::chrono::nanoseconds(now.nanoseconds - modified.nanoseconds);
+  return age > kAbandonedAfter;
+}
+
+FileTime fileTimeNow() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+  return {seconds.count(), std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count()};
+}
+
+}  // namespace skiffwise

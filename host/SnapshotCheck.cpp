@@ -1,0 +1,36 @@
+#include "host/SnapshotCheck.h"
+
+#include <string_view>
+
+#include "exchange/SnapshotFile.h"
+#include "host/GeneratedText.h"
+#include "host/SnapshotSummary.h"
+
+namespace skiffwise {
+
+namespace {
+
+// The reason the snapshot-file read gives for a document without roots.
+constexpr std::string_view kNoRootsReason = "the snapshot has no roots";
+
+}  // namespace
+
+SnapshotVerdict snapshotVerdict(const std::variant<WholeFile, FileFault>& file, const std::string& path) {
+  const auto read = snapshotFromFile(file, path);
+  if (const auto* noMenu = std::get_if<NoMenu>(&read)) {
+    const auto kind =
+        noMenu->reason == kNoRootsReason ? SnapshotVerdict::Kind::noRoots : SnapshotVerdict::Kind::unreadable;
+    return {kind, "no menu: " + noMenu->reason};
+  }
+  const SnapshotSummary summary = summarize(std::get<Snapshot>(read));
+  const auto generated = generatedText(std::get<WholeFile>(file).bytes.view());
+  return {SnapshotVerdict::Kind::menu, "menu: " + std::to_string(summary.destinations) +
+                                           " destinations, depth " + std::to_string(summary.depth) +
+                                           ", generated " + generated.value_or("")};
+}
+
+SnapshotVerdict checkSnapshotFile(FileSystem& files, const std::string& path) {
+  return snapshotVerdict(files.readWholeFile(path), path);
+}
+
+}  // namespace skiffwise

@@ -1,0 +1,150 @@
+#include "host/RequestsScan.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "exchange/ExchangeDirectory.h"
+#include "host/HostPaths.h"
+#include "platform/posix/PosixFileSystem.h"
+#include "platform/testing/FaultInjectingFileSystem.h"
+#include "tests/TemporaryDirectory.h"
+#include "tests/host/FileTimes.h"
+
+namespace skiffwise {
+namespace {
+
+namespace fs = std::filesystem;
+using Call = SystemCalls::Call;
+
+constexpr FileTime kNow{1'800'000'000, 500};
+constexpr FileTime secondsBefore(std::int64_t seconds) { return {kNow.seconds - seconds, kNow.nanoseconds}; }
+
+const std::string kA = "0A8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json";
+const std::string kB = "1B8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json";
+const std::string kC = "2C8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json";
+
+class RequestsScanTest : public testing::Test {
+ protected:
+  RequestsScanTest() {
+    fs::create_directories(requests);
+    fs::create_directories(taken);
+  }
+
+  RequestsFolderScan scanned() {
+    auto scan = scanRequestsFolder(files, requests, kNow);
+    if (auto* fault = std::get_if<FileFault>(&scan)) ADD_FAILURE() << fault->reason;
+    return std::get_if<RequestsFolderScan>(&scan) ? std::get<RequestsFolderScan>(std::move(scan))
+                                                  : RequestsFolderScan{};
+  }
+
+  TemporaryDirectory home;
+  const std::string exchange = exchangeDirectoryPath(home.path().string());
+  const std::string requests = pathIn(exchange, kRequestsFolderName);
+  const std::string taken = pathIn(exchange, kTakenFolderName);
+  PosixFileSystem files;
+};
+
+TEST_F(RequestsScanTest, WaitingRequestsComeOldestFirstThenByName) {
+  writeFileModified(pathIn(requests, kC), "{}", secondsBefore(30));
+  writeFileModified(pathIn(requests, kB), "{}", {kNow.seconds - 60, 2});
+  writeFileModified(pathIn(requests, kA), "{}", {kNow.seconds - 60, 2});
+  writeFileModified(pathIn(requests, "3" + kA.substr(1)), "{}", {kNow.seconds - 60, 1});
+  const auto scan = scanned();
+  EXPECT_EQ(scan.waiting, (std::vector<WaitingRequest>{{"3" + kA.substr(1), {kNow.seconds - 60, 1}},
+                                                       {kA, {kNow.seconds - 60, 2}},
+                                                       {kB, {kNow.seconds - 60, 2}},
+                                                       {kC, secondsBefore(30)}}));
+}
+
+TEST_F(RequestsScanTest, OnlyTemporariesOlderThanTenMinutesAreStaleAndOtherFilesCountForNothing) {
+  const std::string oldTemporary = "." + kA + ".part";
+  writeFileModified(pathIn(requests, oldTemporary), "{", secondsBefore(601));
+  writeFileModified(pathIn(requests, "." + kB + ".part"), "{", secondsBefore(599));
+  const struct {
+    std::string name;
+    const char* kind;
+  } unrelated[] = {
+      {"notes.txt", "file"},
+      {"0a8e2f1c-3b4d-4e5f-8a6b-7c8d9e0f1a2b.json", "file"},  // lower case
+      {kA + ".part", "file"},                                 // not hidden
+      {".menu-snapshot.json.0123456789abcdef.part", "file"},
+      {"." + kC.substr(0, 40) + ".part", "file"},
+      {kC, "folder"},
+      {"3" + kA.substr(1), "link"},
+      {"." + kC + ".part", "link"},
+  };
+  for (const auto& u : unrelated) {
+    const fs::path path = pathIn(requests, u.name);
+    if (std::string_view(u.kind) == "file") writeFileModified(path, "{}", secondsBefore(3600));
+    if (std::string_view(u.kind) == "folder") fs::create_directory(path);
+    if (std::string_view(u.kind) == "link") fs::create_symlink(pathIn(requests, oldTemporary), path);
+  }
+  const auto scan = scanned();
+  EXPECT_TRUE(scan.waiting.empty());
+  EXPECT_EQ(scan.staleTemporaries, std::vector<std::string>{oldTemporary});
+}
+
+TEST_F(RequestsScanTest, AMissingFolderHoldsNothingAndOneThatCannotBeReadIsAFault) {
+  fs::remove_all(exchange);
+  auto missing = scanRequests(files, exchange, kNow);
+  ASSERT_TRUE(std::holds_alternative<RequestsScan>(missing));
+  EXPECT_TRUE(std::get<RequestsScan>(missing).requests.waiting.empty());
+  EXPECT_TRUE(std::get<RequestsScan>(missing).abandonedClaims.empty());
+
+  fs::create_directories(exchange);
+  writeFile(requests, "not a folder");
+  const auto notFolder = scanRequests(files, exchange, kNow);
+  ASSERT_TRUE(std::holds_alternative<FileFault>(notFolder));
+  EXPECT_EQ(std::get<FileFault>(notFolder).reason, "cannot read " + requests + ": Not a directory");
+}
+
+TEST_F(RequestsScanTest, FaultsOfTheSystemCallsReachTheCaller) {
+  writeFile(pathIn(requests, kA), "{}");
+  const struct {
+    Call call;
+    int error;
+    bool fault;
+  } cases[] = {
+      {Call::open, EACCES, true},
+      {Call::lstat, EIO, true},
+      // Claimed by another taker between the listing and the look.
+      {Call::lstat, ENOENT, false},
+  };
+  for (const auto& c : cases) {
+    FaultInjectingFileSystem faulty;
+    faulty.calls.fail(c.call, 1, c.error);
+    const auto scan = scanRequestsFolder(faulty, requests, kNow);
+    ASSERT_EQ(std::holds_alternative<FileFault>(scan), c.fault) << static_cast<int>(c.call);
+    if (c.fault) {
+      EXPECT_EQ(std::get<FileFault>(scan).error, c.error);
+    } else {
+      EXPECT_TRUE(std::get<RequestsFolderScan>(scan).waiting.empty());
+    }
+  }
+}
+
+TEST_F(RequestsScanTest, AClaimIsAbandonedExactlyWhenItsLockCanBeGot) {
+  for (const char* name : {"alive", "dead"}) fs::create_directory(pathIn(taken, name));
+  writeFile(pathIn(taken, "a file"), "");
+  auto held = files.lockExclusively(pathIn(taken, "alive"));
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<FileLock>>(held));
+
+  const auto scan = scanRequests(files, exchange, kNow);
+  ASSERT_TRUE(std::holds_alternative<RequestsScan>(scan));
+  EXPECT_EQ(std::get<RequestsScan>(scan).abandonedClaims, std::vector<std::string>{"dead"});
+
+  // The scan let its lock go again; lockAbandonedClaims keeps it.
+  auto claims = lockAbandonedClaims(files, taken);
+  ASSERT_TRUE(std::holds_alternative<std::vector<AbandonedClaim>>(claims));
+  ASSERT_EQ(std::get<std::vector<AbandonedClaim>>(claims).size(), 1u);
+  const auto again = files.lockExclusively(pathIn(taken, "dead"));
+  ASSERT_TRUE(std::holds_alternative<FileFault>(again));
+  EXPECT_EQ(std::get<FileFault>(again).error, EWOULDBLOCK);
+}
+
+}  // namespace
+}  // namespace skiffwise

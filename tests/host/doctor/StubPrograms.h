@@ -1,0 +1,35 @@
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace skiffwise {
+
+// Writes folder/name as an executable shell script with body.
+inline void writeStub(const std::filesystem::path& folder, const std::string& name, const std::string& body) {
+  const auto path = folder / name;
+  std::ofstream(path, std::ios::binary) << "#!/bin/sh\n" << body << "\n";
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec);
+}
+
+// Puts folder first on PATH for as long as it lives.
+class FirstOnPath {
+ public:
+  explicit FirstOnPath(const std::filesystem::path& folder) {
+    const char* old = getenv("PATH");
+    if (old != nullptr) old_ = old;
+    setenv("PATH", (folder.string() + ":" + old_).c_str(), 1);
+  }
+  FirstOnPath(const FirstOnPath&) = delete;
+  FirstOnPath& operator=(const FirstOnPath&) = delete;
+  ~FirstOnPath() { setenv("PATH", old_.c_str(), 1); }
+
+ private:
+  std::string old_;
+};
+
+}  // namespace skiffwise
