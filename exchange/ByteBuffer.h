@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 
 namespace skiffwise {
@@ -14,6 +16,14 @@ class ByteBuffer {
   ByteBuffer() = default;
   // Takes over block, which malloc gave and which holds size bytes.
   ByteBuffer(char* block, std::size_t size) : block_(block), size_(size) {}
+
+  // A buffer of its own holding a copy of bytes; throws std::bad_alloc.
+  [[nodiscard]] static ByteBuffer copyOf(std::string_view bytes) {
+    char* block = static_cast<char*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+    if (block == nullptr) throw std::bad_alloc();
+    if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
+    return ByteBuffer(block, bytes.size());
+  }
 
   [[nodiscard]] const char* data() const { return block_.get(); }
   [[nodiscard]] char* data() { return block_.get(); }

@@ -4,6 +4,7 @@
 
 #include "extension/HostBundleIdentifier.h"
 #include "platform/posix/PosixFileSystem.h"
+#include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/ExtensionFixture.h"
 #include "tests/support/Unprivileged.h"
 
@@ -66,6 +67,7 @@ class OutOfRangeTags : public Dispatch, public testing::WithParamInterface<TagCa
 TEST_P(OutOfRangeTags, LogOnlyTheTag) {
   choose(GetParam().tag);
   EXPECT_EQ(platform.logLines, std::vector<std::string>{GetParam().line});
+  EXPECT_EQ(platform.selectionReads, 0u);
   expectNothingHappened();
 }
 
@@ -113,6 +115,47 @@ TEST_F(Dispatch, MissingExchangeDirectoryIsMadeSilently) {
   choose(0);
   EXPECT_TRUE(platform.logLines.empty());
   EXPECT_EQ(requestFiles().size(), 1u);
+}
+
+TEST_F(Dispatch, RequestsFolderIsMadeBeforeEveryRequest) {
+  choose(0);
+  std::filesystem::remove_all(exchangeDirectory() / "Requests");
+  choose(1);
+  EXPECT_TRUE(platform.logLines.empty());
+  ASSERT_EQ(requestFiles().size(), 1u);
+  EXPECT_EQ(readRequest(requestFiles()[0]).dest, "/w/i");
+}
+
+TEST_F(Dispatch, NeitherMenuNorChoiceTouchesTheSnapshotFile) {
+  const auto snapshot = exchangeDirectory() / "menu-snapshot.json";
+  struct stat before {};
+  ASSERT_EQ(stat(snapshot.c_str(), &before), 0);
+  const auto bytes = fileContent(snapshot);
+  ASSERT_NE(extension.menu(0), nullptr);
+  choose(0);
+  choose(5);
+  struct stat after {};
+  ASSERT_EQ(stat(snapshot.c_str(), &after), 0);
+  EXPECT_EQ(fileContent(snapshot), bytes);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+}
+
+TEST_F(Dispatch, FailedRandomSourceFailsTheWriteAndStillLaunches) {
+  FaultInjectingFileSystem failing;
+  failing.calls.failEvery(SystemCalls::Call::getentropy, EIO);
+  SkiffwiseSyncExtension withoutRandom(platform, failing);
+  ASSERT_NE(withoutRandom.menu(0), nullptr);
+  StandInMenuItem work;
+  work.setTag(0);
+  withoutRandom.destinationChosen(work);
+  EXPECT_EQ(platform.logLines, std::vector<std::string>{
+                                   "SkiffwiseSync: couldn't write request: no request file name: the random "
+                                   "source failed"});
+  EXPECT_TRUE(requestFiles().empty());
+  EXPECT_EQ(platform.openRequests.size(), 1u);
 }
 
 TEST_F(Dispatch, TwoIdenticalChoicesGiveTwoFiles) {

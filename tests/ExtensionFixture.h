@@ -62,7 +62,7 @@ class ExtensionFixture : public testing::Test {
     const auto bytes = fileContent(file.string());
     EXPECT_TRUE(bytes) << file;
     auto read = readMoveRequest(bytes.value_or(""));
-    EXPECT_TRUE(std::holds_alternative<MoveRequest>(read)) << *bytes;
+    EXPECT_TRUE(std::holds_alternative<MoveRequest>(read)) << bytes.value_or("<unreadable>");
     return std::get<MoveRequest>(std::move(read));
   }
 
@@ -80,8 +80,8 @@ class ExtensionFixture : public testing::Test {
       if (files.size() != 1) break;
       table.push_back(readRequest(files[0]).dest);
     }
-    EXPECT_EQ(platform.logLines.back(),
-              "SkiffwiseSync: no destination for tag " + std::to_string(table.size()));
+    EXPECT_EQ(platform.logLines, std::vector<std::string>{"SkiffwiseSync: no destination for tag " +
+                                                          std::to_string(table.size())});
     platform.logLines.clear();
     return table;
   }

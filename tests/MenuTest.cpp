@@ -6,7 +6,7 @@
 namespace skiffwise {
 namespace {
 
-const std::string kWorkedExample = snapshotWith(
+const std::string kSampleTree = snapshotWith(
     {node("Work", "/w", {node("Invoices", "/w/i"), node("Clients", "/w/c", {node("Alpha", "/w/c/a")})}),
      node("Photos", "/p")});
 
@@ -39,8 +39,8 @@ const StandInMenu& expectBranch(const StandInMenuItem& item, const std::string& 
   return *item.submenu;
 }
 
-TEST_F(Menus, WorkedExampleIsTaggedInPreOrder) {
-  publishSnapshot(kWorkedExample);
+TEST_F(Menus, SampleTreeIsTaggedInPreOrder) {
+  publishSnapshot(kSampleTree);
   const auto returned = extension.menu(0);
   ASSERT_NE(returned, nullptr);
 
@@ -105,7 +105,7 @@ TEST_F(Menus, FlatListHasNoSeparators) {
 }
 
 TEST_F(Menus, SecondMenuStartsAgainAtTagZero) {
-  publishSnapshot(kWorkedExample);
+  publishSnapshot(kSampleTree);
   ASSERT_NE(extension.menu(0), nullptr);
   publishSnapshot(snapshotWith({node("Only", "/only")}));
   const auto returned = extension.menu(0);
@@ -116,7 +116,7 @@ TEST_F(Menus, SecondMenuStartsAgainAtTagZero) {
 
 TEST_F(Menus, MissingSymbolImageLeavesTheEntryWithoutImage) {
   platform.symbolImagesAvailable = false;
-  publishSnapshot(kWorkedExample);
+  publishSnapshot(kSampleTree);
   const auto returned = extension.menu(0);
   ASSERT_NE(returned, nullptr);
   const auto& entry = *static_cast<const StandInMenu&>(*returned).items[0];
@@ -128,7 +128,7 @@ TEST_F(Menus, MissingSymbolImageLeavesTheEntryWithoutImage) {
 class FailedRequests : public ExtensionFixture, public testing::WithParamInterface<const char*> {};
 
 TEST_P(FailedRequests, GiveNoMenuAndKeepTheTable) {
-  publishSnapshot(kWorkedExample);
+  publishSnapshot(kSampleTree);
   ASSERT_NE(extension.menu(0), nullptr);
   const std::string replacement = GetParam();
   if (replacement == "<removed>") {
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedRequests,
                                          "\"path\":\"/a\"}]}"));
 
 TEST_F(Menus, BuildThatRunsOutOfMemoryLeavesNoTagAPath) {
-  publishSnapshot(kWorkedExample);
+  publishSnapshot(kSampleTree);
   ASSERT_NE(extension.menu(0), nullptr);
   platform.itemsBeforeAllocationFailure = 2;
   EXPECT_THROW(extension.menu(0), std::bad_alloc);
@@ -158,7 +158,7 @@ TEST_F(Menus, BuildThatRunsOutOfMemoryLeavesNoTagAPath) {
 }
 
 TEST_F(Menus, OtherKindsReadNothing) {
-  publishSnapshot(kWorkedExample);
+  publishSnapshot(kSampleTree);
   ASSERT_NE(extension.menu(0), nullptr);
   const std::size_t lookups = platform.userDatabaseLookups;
   for (const std::uint64_t kind : {1ull, 2ull, 3ull, ~0ull}) EXPECT_EQ(extension.menu(kind), nullptr);
@@ -174,7 +174,7 @@ TEST_F(Menus, RegistersTheWholeFileSystemOnce) {
 // The icon count is process-wide, so each of these counts in a child of its
 // own, whatever ran in this process before.
 TEST_F(Menus, CreationAloneMakesNoFolderIcon) {
-  publishSnapshot(kWorkedExample);
+  publishSnapshot(kSampleTree);
   const std::string report = reportOfChild([&] {
     const std::size_t before = StandInPlatform::folderIconsMade();
     SkiffwiseSyncExtension created(platform, fileSystem);
@@ -185,7 +185,7 @@ TEST_F(Menus, CreationAloneMakesNoFolderIcon) {
 }
 
 TEST_F(Menus, FolderIconIsMadeOnceAndShared) {
-  publishSnapshot(kWorkedExample);
+  publishSnapshot(kSampleTree);
   const std::string report = reportOfChild([&] {
     const std::size_t before = StandInPlatform::folderIconsMade();
     SkiffwiseSyncExtension first(platform, fileSystem);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace skiffwise {
 namespace {
 
@@ -45,35 +47,37 @@ TEST(MoveRequestEncoding, TextThatIsNotUtf8CannotBeEncoded) {
 
 struct ReadCase {
   const char* document;
-  bool readable;
+  std::optional<MoveRequest> read;
 };
 
 class MoveRequestReading : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(MoveRequestReading, IsStrict) {
+TEST_P(MoveRequestReading, IsStrictAndKeepsEveryValue) {
   const auto read = readMoveRequest(GetParam().document);
-  EXPECT_EQ(std::holds_alternative<MoveRequest>(read), GetParam().readable) << GetParam().document;
-  if (const auto* request = std::get_if<MoveRequest>(&read)) {
-    EXPECT_EQ(request->dest, "/d");
-  }
+  const auto* request = std::get_if<MoveRequest>(&read);
+  EXPECT_EQ(request != nullptr ? std::optional(*request) : std::nullopt, GetParam().read)
+      << GetParam().document;
 }
+
+const MoveRequest kAsk{"ask", "/d", {"/a"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MoveRequestReading,
-    testing::Values(ReadCase{R"({"op":"ask","dest":"/d","sources":["/a"]})", true},
-                    ReadCase{R"({"sources":["/a"],"dest":"\/d","op":"move"})", true},
-                    ReadCase{R"({"op":"ask","dest":"/d","sources":[]})", true},
-                    ReadCase{R"({"op":"ask","dest":"/d","sources":["/a"],"extra":{"x":[1,null]}})", true},
-                    ReadCase{R"({"dest":"/d","sources":["/a"]})", false},
-                    ReadCase{R"({"op":"ask","dest":null,"sources":["/a"]})", false},
-                    ReadCase{R"({"op":"ask","dest":"/d","sources":"/a"})", false},
-                    ReadCase{R"({"op":"ask","dest":"/d","sources":["/a",1]})", false},
-                    ReadCase{R"({"op":"ask","dest":"/d","sources":["/a",null]})", false},
-                    ReadCase{R"({"op":"ask","dest":"/d","sources":[["/a"]]})", false},
-                    ReadCase{R"({"op":"ask","dest":"/d","Sources":["/a"]})", false},
-                    ReadCase{R"({"op":1,"dest":"/d","sources":["/a"]})", false},
-                    ReadCase{R"(["op","dest","sources"])", false}, ReadCase{"", false},
-                    ReadCase{R"({"op":"ask","dest":"/d","sources":["/a"]} x)", false}));
+    testing::Values(ReadCase{R"({"op":"ask","dest":"/d","sources":["/a"]})", kAsk},
+                    ReadCase{R"({"sources":["/a","\/b"],"dest":"\/d","op":"move"})",
+                             MoveRequest{"move", "/d", {"/a", "/b"}}},
+                    ReadCase{R"({"op":"","dest":"","sources":[]})", MoveRequest{"", "", {}}},
+                    ReadCase{R"({"op":"ask","dest":"/d","sources":["/a"],"extra":{"x":[1,null]}})", kAsk},
+                    ReadCase{R"({"dest":"/d","sources":["/a"]})", std::nullopt},
+                    ReadCase{R"({"op":"ask","dest":null,"sources":["/a"]})", std::nullopt},
+                    ReadCase{R"({"op":"ask","dest":"/d","sources":"/a"})", std::nullopt},
+                    ReadCase{R"({"op":"ask","dest":"/d","sources":["/a",1]})", std::nullopt},
+                    ReadCase{R"({"op":"ask","dest":"/d","sources":["/a",null]})", std::nullopt},
+                    ReadCase{R"({"op":"ask","dest":"/d","sources":[["/a"]]})", std::nullopt},
+                    ReadCase{R"({"op":"ask","dest":"/d","Sources":["/a"]})", std::nullopt},
+                    ReadCase{R"({"op":1,"dest":"/d","sources":["/a"]})", std::nullopt},
+                    ReadCase{R"(["op","dest","sources"])", std::nullopt}, ReadCase{"", std::nullopt},
+                    ReadCase{R"({"op":"ask","dest":"/d","sources":["/a"]} x)", std::nullopt}));
 
 TEST(MoveRequestReading, OneSourceIsStillAnArray) {
   const auto bytes = writeMoveRequest({"ask", "/d", {"/only"}});

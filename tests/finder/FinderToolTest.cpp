@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "exchange/ExchangeDirectory.h"
+#include "exchange/MoveRequest.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/support/RunProgram.h"
 
@@ -82,7 +83,10 @@ TEST_F(FinderTool, BadArgumentsGiveTheUsage) {
                                                                 {},
                                                                 {"choose", "--tag", "9223372036854775808"},
                                                                 {"choose", "--tag", "one"},
-                                                                {"choose", "/tmp"}}) {
+                                                                {"choose", "/tmp"},
+                                                                {"choose", "--tag", "0", ""},
+                                                                {"menu", "--home", ""},
+                                                                {"frob"}}) {
     const auto result = run(args);
     EXPECT_EQ(result.status, 2) << testing::PrintToString(args);
     EXPECT_EQ(result.out, "");
@@ -90,10 +94,20 @@ TEST_F(FinderTool, BadArgumentsGiveTheUsage) {
   }
 }
 
+TEST_F(FinderTool, UnknownCommandIsNamed) {
+  const auto result = run({"frob"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(result.err.starts_with("skiffwise-finder: unknown command \"frob\"\n")) << result.err;
+}
+
 TEST_F(FinderTool, HelpGoesToStandardOutput) {
   const auto result = run({"menu", "--help"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.out.find("--kind"), std::string::npos);
+  EXPECT_NE(result.out.find("Usage: skiffwise-finder menu [--home DIR] [--kind INT] [--json]\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("--kind INT"), std::string::npos);
+  EXPECT_NE(result.out.find("Exit codes:"), std::string::npos);
 }
 
 TEST_F(FinderTool, ChooseWritesTheRequestAndAsksForTheLaunch) {
@@ -116,15 +130,121 @@ TEST_F(FinderTool, ChooseWritesTheRequestAndAsksForTheLaunch) {
             "request " + file.string() + "\nopen file:///Applications/Skiffwise.app/ activates=NO\n");
 }
 
-TEST_F(FinderTool, ChooseReportsWhatTheDispatchLogged) {
+TEST_F(FinderTool, ChooseWithoutARequestSaysWhyAndFails) {
   publishSample();
   const auto none = run({"choose", "--home", home.path().string(), "--tag", "0"});
-  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.err, "SkiffwiseSync: no selected items\n");
   EXPECT_EQ(none.out, "");
   const auto outOfRange = run({"choose", "--home", home.path().string(), "--tag", "-5", "/tmp"});
-  EXPECT_EQ(outOfRange.status, 0);
+  EXPECT_EQ(outOfRange.status, 1);
   EXPECT_EQ(outOfRange.err, "SkiffwiseSync: no destination for tag -5\n");
+  const auto notText = run({"choose", "--home", home.path().string(), "--tag", "0", "/tmp/bad\xff"});
+  EXPECT_EQ(notText.status, 1);
+  EXPECT_EQ(notText.err, "no request: a selected path is not UTF-8\n");
+  EXPECT_EQ(notText.out, "");
+}
+
+// Other requests and temporary files beside it are never reported.
+TEST_F(FinderTool, ChooseReportsOnlyTheFileOfItsOwnChoice) {
+  publishSample();
+  const auto requests = exchange / "Requests";
+  std::filesystem::create_directories(requests);
+  std::ofstream(requests / "0C1B7C33-8F5E-4D2A-9B61-3A5E0F2D4C18.json") << "{}";
+  std::ofstream(requests / ".1C1B7C33-8F5E-4D2A-9B61-3A5E0F2D4C18.json.part") << "{";
+  const auto result = run({"choose", "--home", home.path().string(), "--host-running", "--tag", "0", "/tmp"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string prefix = "request " + requests.string() + "/";
+  ASSERT_TRUE(result.out.starts_with(prefix)) << result.out;
+  EXPECT_EQ(result.out.size(), prefix.size() + 41 + 1) << result.out;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(requests), {}), 3);
+}
+
+struct NoMenuCase {
+  const char* label;
+  const char* document;  // none: no snapshot file
+  std::vector<std::string> extraArgs;
+  const char* reason;  // "cannot read " is followed by the snapshot file's path
+};
+
+class FinderToolNoMenu : public FinderTool, public testing::WithParamInterface<NoMenuCase> {};
+
+TEST_P(FinderToolNoMenu, SaysWhyOnStandardErrorAlone) {
+  if (GetParam().document != nullptr) {
+    std::filesystem::create_directories(exchange);
+    std::ofstream(exchange / "menu-snapshot.json") << GetParam().document;
+  }
+  std::vector<std::string> args{"menu", "--home", home.path().string()};
+  args.insert(args.end(), GetParam().extraArgs.begin(), GetParam().extraArgs.end());
+  const auto result = run(args);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  std::string reason = GetParam().reason;
+  if (reason.starts_with("cannot read ")) {
+    reason = "cannot read " + (exchange / "menu-snapshot.json").string() + reason.substr(12);
+  }
+  EXPECT_EQ(result.err, "no menu: " + reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FinderToolNoMenu,
+    testing::Values(NoMenuCase{"NoFile", nullptr, {}, "cannot read : No such file or directory"},
+                    NoMenuCase{"NoRoots",
+                               R"({"generated":"2025-03-14T09:26:53Z","roots":[]})",
+                               {},
+                               "the snapshot has no roots"},
+                    NoMenuCase{"Unreadable",
+                               "{\"generated\":\"2025-03-14T09:26:53Z\",\n\"roots\":[{\"name\":1}]}",
+                               {},
+                               "line 2, column 18: roots[0].name: expected a string, found a number"},
+                    NoMenuCase{"OtherKind",
+                               R"({"generated":"2025-03-14T09:26:53Z","roots":[]})",
+                               {"--kind", "3"},
+                               "menu kind 3 is not served"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+TEST_F(FinderTool, FailedWritesToStandardOutputFail) {
+  publishSample();
+  for (const auto output : {StandardOutput::fullDisk, StandardOutput::closedPipe}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {SKIFFWISE_FINDER_PATH, "menu", "--home", home.path().string()},
+             {SKIFFWISE_FINDER_PATH, "choose", "--home", home.path().string(), "--tag", "0", "/tmp"}}) {
+      const auto result = runProgram(args, output);
+      EXPECT_EQ(result.status, 1) << args[1];
+      EXPECT_TRUE(result.err.find("skiffwise-finder: cannot write to standard output: ") != std::string::npos)
+          << result.err;
+    }
+  }
+}
+
+// A title can neither forge a line of the tree nor drive the terminal.
+TEST_F(FinderTool, TreeEscapesControlCharactersAndTheBackslash) {
+  std::filesystem::create_directories(exchange);
+  std::ofstream(exchange / "menu-snapshot.json")
+      << R"({"generated":"2025-03-14T09:26:53Z","roots":[)"
+      << R"({"name":"a\u001b[2Jb\nc","path":"/a","children":[]},)"
+      << R"({"name":"d\\e\u007ff\u0085g\u00e9","path":"/d","children":[]}]})";
+  const auto tree = run({"menu", "--home", home.path().string()});
+  ASSERT_EQ(tree.status, 0) << tree.err;
+  EXPECT_EQ(tree.out,
+            "Skiffwise\n"
+            "  a\\u{1b}[2Jb\\u{a}c  [tag 0]  -> destinationChosen:\n"
+            "  d\\\\e\\u{7f}f\\u{85}g\xc3\xa9  [tag 1]  -> destinationChosen:\n");
+  const auto json = run({"menu", "--home", home.path().string(), "--json"});
+  EXPECT_NE(json.out.find(R"("title":"a\u001b[2Jb\nc")"), std::string::npos) << json.out;
+}
+
+TEST_F(FinderTool, SelectedPathsLoseTheirDotComponentsOnly) {
+  publishSample();
+  const std::string base = scratch.path().string();
+  const auto result = run({"choose", "--home", home.path().string(), "--host-running", "--tag", "116", "--",
+                           base + "/./a/./b/.", base + "//c/../d"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const auto requests = exchange / "Requests";
+  const auto file = std::filesystem::directory_iterator(requests)->path();
+  const auto read = readMoveRequest(fileContent(file).value_or(""));
+  ASSERT_TRUE(std::holds_alternative<MoveRequest>(read));
+  EXPECT_EQ(std::get<MoveRequest>(read).sources, (std::vector<std::string>{base + "/a/b", base + "/c/../d"}));
 }
 
 TEST_F(FinderTool, RunningHostOrAnotherBundleChangeTheLaunch) {

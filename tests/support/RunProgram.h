@@ -18,9 +18,14 @@ struct ProgramRun {
   std::string err;
 };
 
+// Where a program's standard output goes: a file that is kept, a full
+// disk, or a pipe nobody reads.
+enum class StandardOutput { kept, fullDisk, closedPipe };
+
 // Runs argv (argv[0] a path) to its end with standard input from /dev/null,
 // so that it is never a terminal, and keeps what it printed.
-inline ProgramRun runProgram(const std::vector<std::string>& argv) {
+inline ProgramRun runProgram(const std::vector<std::string>& argv,
+                             StandardOutput standardOutput = StandardOutput::kept) {
   const TemporaryDirectory scratch;
   const std::string outPath = (scratch.path() / "stdout").string();
   const std::string errPath = (scratch.path() / "stderr").string();
@@ -28,14 +33,32 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv) {
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 
+  int unread[2] = {-1, -1};
+  if (standardOutput == StandardOutput::closedPipe && pipe(unread) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = -1;
+    switch (standardOutput) {
+      case StandardOutput::kept:
+        out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        break;
+      case StandardOutput::fullDisk:
+        out = open("/dev/full", O_WRONLY);
+        break;
+      case StandardOutput::closedPipe:
+        close(unread[0]);
+        out = unread[1];
+        break;
+    }
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
     execv(args[0], args.data());
     _exit(127);
+  }
+  if (unread[0] >= 0) {
+    close(unread[0]);
+    close(unread[1]);
   }
   ProgramRun run;
   int wait = 0;

@@ -1,19 +1,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <iostream>
-#include <set>
+#include <new>
 #include <string>
 
-#include "exchange/ExchangeDirectory.h"
 #include "extension/FinderSyncExtension.h"
 #include "extension/HostBundleIdentifier.h"
-#include "extension/ExchangeDirectoryUnderRealHome.h"
-#include "platform/posix/PosixFileSystem.h"
 #include "tools/finder/Commands.h"
+#include "tools/finder/MenuPrinting.h"
 #include "tools/finder/Numbers.h"
+#include "tools/finder/RecordingFileSystem.h"
 #include "tools/finder/StandInSetup.h"
+#include "tools/finder/StandardOutput.h"
 
 namespace skiffwise::finder {
 
@@ -30,18 +30,10 @@ std::vector<FileURL> selectionOf(const std::vector<std::string>& paths) {
   return urls;
 }
 
-std::set<std::string> filesIn(const std::string& folder) {
-  std::set<std::string> files;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    files.insert(entry.path().string());
-  }
-  return files;
-}
-
 void listSelectable(const StandInMenu& menu, const std::string& place) {
   for (const auto& item : menu.items) {
-    const std::string here = place.empty() ? item->title : place + " > " + item->title;
+    const std::string title = shownTitle(item->title);
+    const std::string here = place.empty() ? title : place + " > " + title;
     if (item->submenu) listSelectable(*item->submenu, here);
     if (item->action == Action::destinationChosen && item->tagValue) {
       std::cerr << "  " << *item->tagValue << "  " << here << "\n";
@@ -72,11 +64,9 @@ int runChoose(const ChooseOptions& options) {
   if (options.hostRunning) platform.runningApplications[std::string(kHostBundleIdentifier)] = 1;
   if (options.bundle) platform.bundleURL = FileURL::fromPath(absolutePath(*options.bundle), true);
   platform.selection = selectionOf(options.paths);
-  const std::string folder = exchangeDirectoryUnderRealHome(platform) + std::string(kRequestsFolderName);
-  const auto before = filesIn(folder);
 
+  RecordingFileSystem files;
   try {
-    PosixFileSystem files;
     SkiffwiseSyncExtension extension(platform, files);
     const auto menu = extension.menu(0);
     const auto tag = options.tag ? options.tag : askForTag(menu.get());
@@ -84,19 +74,25 @@ int runChoose(const ChooseOptions& options) {
     StandInMenuItem sender;
     sender.setTag(*tag);
     extension.destinationChosen(sender);
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     // As on the platform side: a failed dispatch ends silently.
   }
 
   for (const std::string& line : platform.logLines) std::cerr << line << "\n";
-  for (const std::string& file : filesIn(folder)) {
-    if (!before.contains(file)) std::cout << "request " << file << "\n";
+  // The extension logs nothing when a path has no text to encode.
+  const bool unencodable = std::any_of(platform.selection->begin(), platform.selection->end(),
+                                       [](const FileURL& url) { return !url.path(); });
+  if (unencodable && platform.logLines.empty() && files.written.empty()) {
+    std::cerr << "no request: a selected path is not UTF-8\n";
   }
+  std::string report;
+  for (const std::string& file : files.written) report += "request " + file + "\n";
   for (const auto& request : platform.openRequests) {
-    std::cout << "open " << request.application.text() << " activates=" << (request.activates ? "YES" : "NO")
-              << "\n";
+    report += "open " + request.application.text() + " activates=" + (request.activates ? "YES" : "NO") +
+              (request.completionHandler ? " with completion handler" : "") + "\n";
   }
-  return 0;
+  if (!writeToStandardOutput(report)) return 1;
+  return files.written.empty() ? 1 : 0;
 }
 
 }  // namespace skiffwise::finder

@@ -1,28 +1,46 @@
 #include <iostream>
+#include <new>
 
+#include "exchange/SnapshotFile.h"
 #include "extension/FinderSyncExtension.h"
-#include "platform/posix/PosixFileSystem.h"
 #include "tools/finder/Commands.h"
 #include "tools/finder/MenuPrinting.h"
+#include "tools/finder/RecordingFileSystem.h"
 #include "tools/finder/StandInSetup.h"
+#include "tools/finder/StandardOutput.h"
 
 namespace skiffwise::finder {
+
+namespace {
+
+// Why the request gave no menu, from what it read.
+std::string reasonForNoMenu(const MenuOptions& options, const RecordingFileSystem& files) {
+  if (options.kind != 0) return "menu kind " + std::to_string(options.kind) + " is not served";
+  if (!files.lastRead) return "the snapshot file was not read";
+  const auto verdict = snapshotFromFile(files.lastRead->outcome, files.lastRead->path);
+  if (const auto* noMenu = std::get_if<NoMenu>(&verdict)) return noMenu->reason;
+  return "the menu could not be built";
+}
+
+}  // namespace
 
 int runMenu(const MenuOptions& options) {
   StandInPlatform platform;
   configureHome(platform, options.home);
+  RecordingFileSystem files;
   std::unique_ptr<Menu> menu;
   try {
-    PosixFileSystem files;
     SkiffwiseSyncExtension extension(platform, files);
     menu = extension.menu(options.kind);
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     // As on the platform side: a failure gives no menu.
   }
-  if (!menu) return 1;
+  if (!menu) {
+    std::cerr << "no menu: " << reasonForNoMenu(options, files) << "\n";
+    return 1;
+  }
   const auto& shown = static_cast<const StandInMenu&>(*menu);
-  std::cout << (options.json ? menuAsJson(shown) : menuAsTree(shown));
-  return 0;
+  return writeToStandardOutput(options.json ? menuAsJson(shown) : menuAsTree(shown)) ? 0 : 1;
 }
 
 }  // namespace skiffwise::finder

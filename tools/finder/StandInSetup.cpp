@@ -15,10 +15,26 @@ void configureHome(StandInPlatform& platform, const std::optional<std::string>& 
 }
 
 std::string absolutePath(const std::string& path) {
-  if (!path.empty() && path.front() == '/') return path;
-  std::error_code error;
-  const auto base = std::filesystem::current_path(error);
-  return (base / path).string();
+  std::string absolute = path;
+  if (path.empty() || path.front() != '/') {
+    std::error_code error;
+    absolute = std::filesystem::current_path(error).string() + '/' + path;
+  }
+  // "." and empty components go; ".." stays, since removing it changes the
+  // meaning where a folder on the way is a symbolic link.
+  std::string cleaned;
+  std::size_t start = 0;
+  while (start <= absolute.size()) {
+    std::size_t end = absolute.find('/', start);
+    if (end == std::string::npos) end = absolute.size();
+    const std::string_view component(absolute.data() + start, end - start);
+    if (!component.empty() && component != ".") {
+      cleaned += '/';
+      cleaned += component;
+    }
+    start = end + 1;
+  }
+  return cleaned.empty() ? "/" : cleaned;
 }
 
 }  // namespace skiffwise::finder

@@ -11,7 +11,8 @@ namespace skiffwise::finder {
 // otherwise the real user database answers.
 void configureHome(StandInPlatform& platform, const std::optional<std::string>& home);
 
-// path made absolute against the working directory.
+// path made absolute against the working directory, without "." or
+// empty components; ".." is kept.
 std::string absolutePath(const std::string& path);
 
 }  // namespace skiffwise::finder

@@ -2,8 +2,11 @@
 // through the stand-in platform.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "tools/finder/Commands.h"
 #include "tools/finder/Numbers.h"
@@ -12,41 +15,84 @@ using namespace skiffwise::finder;
 
 namespace {
 
+constexpr const char* kExitCodes =
+    "Exit codes:\n"
+    "  menu    0 a menu was shown, 1 no menu (the reason on standard error), 2 bad arguments\n"
+    "  choose  0 a request file was written, 1 none was, 2 bad arguments\n";
+
+constexpr const char* kMenuUsage = "skiffwise-finder menu [--home DIR] [--kind INT] [--json]";
+constexpr const char* kChooseUsage =
+    "skiffwise-finder choose [--home DIR] [--host-running] [--bundle PATH] [--tag INT] [--] [PATH...]";
+
+// Every usage line in one form, the command's whole line.
+class UsageFormatter final : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App* app, std::string) const override {
+    if (app->get_name() == "menu") return std::string("Usage: ") + kMenuUsage + "\n";
+    if (app->get_name() == "choose") return std::string("Usage: ") + kChooseUsage + "\n";
+    return std::string("Usage: ") + kMenuUsage + "\n       " + kChooseUsage + "\n";
+  }
+};
+
+// An empty text names no folder or file.
+const auto kNotEmpty = CLI::Validator(
+    [](const std::string& text) { return text.empty() ? std::string("must not be empty") : std::string(); },
+    "", "not empty");
+
 int run(int argc, char** argv) {
   CLI::App app{"Stand-in Finder for the SkiffwiseSync extension", "skiffwise-finder"};
   app.require_subcommand(1);
+  app.formatter(std::make_shared<UsageFormatter>());
+  app.footer(kExitCodes);
 
   MenuOptions menu;
   std::string kindText = "0";
   auto* menuCommand = app.add_subcommand("menu", "Make one menu request and print the returned menu");
-  menuCommand->add_option("--home", menu.home, "Home directory that the user database gives");
-  menuCommand->add_option("--kind", kindText, "Menu kind, an unsigned 64-bit number")->capture_default_str();
+  menuCommand->add_option("--home", menu.home, "Home directory that the user database gives")
+      ->type_name("DIR")
+      ->check(kNotEmpty);
+  menuCommand->add_option("--kind", kindText, "Menu kind, an unsigned 64-bit number")
+      ->type_name("INT")
+      ->capture_default_str();
   menuCommand->add_flag("--json", menu.json, "Print the menu as one JSON object");
+  menuCommand->footer(kExitCodes);
 
   ChooseOptions choose;
   std::optional<std::string> tagText;
   auto* chooseCommand =
       app.add_subcommand("choose", "Make the menu request, then choose the item with a tag for PATHs");
-  chooseCommand->add_option("--home", choose.home, "Home directory that the user database gives");
+  chooseCommand->add_option("--home", choose.home, "Home directory that the user database gives")
+      ->type_name("DIR")
+      ->check(kNotEmpty);
   chooseCommand->add_flag("--host-running", choose.hostRunning, "Report one running host application");
-  chooseCommand->add_option("--bundle", choose.bundle, "Where the extension's own bundle lies");
-  chooseCommand->add_option("--tag", tagText, "Tag of the chosen item, a signed 64-bit number");
-  chooseCommand->add_option("paths", choose.paths, "The selected items");
+  chooseCommand->add_option("--bundle", choose.bundle, "Where the extension's own bundle lies")
+      ->type_name("PATH")
+      ->check(kNotEmpty);
+  chooseCommand->add_option("--tag", tagText, "Tag of the chosen item, a signed 64-bit number")
+      ->type_name("INT");
+  chooseCommand->add_option("paths", choose.paths, "The selected items")->type_name("PATH")->check(kNotEmpty);
+  chooseCommand->footer(kExitCodes);
 
+  if (argc > 1 && argv[1][0] != '-' && std::string_view(argv[1]) != "menu" &&
+      std::string_view(argv[1]) != "choose") {
+    std::cerr << "skiffwise-finder: unknown command \"" << argv[1] << "\"\n" << app.help();
+    return kBadArguments;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
     return 0;
   } catch (const CLI::ParseError& error) {
-    std::cerr << error.what() << "\n" << app.help();
+    const auto* failed = menuCommand->parsed() ? menuCommand : chooseCommand->parsed() ? chooseCommand : &app;
+    std::cerr << "skiffwise-finder: " << error.what() << "\n" << failed->help();
     return kBadArguments;
   }
 
   if (menuCommand->parsed()) {
     const auto kind = parseUnsigned64(kindText);
     if (!kind) {
-      std::cerr << "--kind takes an unsigned 64-bit number\n" << menuCommand->help();
+      std::cerr << "skiffwise-finder: --kind takes an unsigned 64-bit number\n" << menuCommand->help();
       return kBadArguments;
     }
     menu.kind = *kind;
@@ -55,7 +101,7 @@ int run(int argc, char** argv) {
   if (tagText) {
     choose.tag = parseSigned64(*tagText);
     if (!choose.tag) {
-      std::cerr << "--tag takes a signed 64-bit number\n" << chooseCommand->help();
+      std::cerr << "skiffwise-finder: --tag takes a signed 64-bit number\n" << chooseCommand->help();
       return kBadArguments;
     }
   }
@@ -67,6 +113,8 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe then reaches the commands as a failed write.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     return run(argc, argv);
   } catch (const std::exception& error) {

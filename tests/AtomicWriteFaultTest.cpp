@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/testing/FaultInjectingFileSystem.h"
+#include "tests/TemporaryDirectory.h"
+#include "tests/support/FileContent.h"
+
+namespace skiffwise {
+namespace {
+
+namespace fs = std::filesystem;
+using Call = SystemCalls::Call;
+
+constexpr const char* kName = "0C1B7C33-8F5E-4D2A-9B61-3A5E0F2D4C18.json";
+constexpr const char* kBytes = R"({"op":"ask","dest":"\/w","sources":["\/a"]})";
+
+std::vector<std::string> entriesOf(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+struct Fault {
+  Call call;
+  std::size_t nth;
+  int error;
+};
+
+// Each fallback of the no-replace step is reached by failing the step
+// before it with an error that selects the next.
+struct FallbackCase {
+  const char* label;
+  std::vector<Fault> faults;
+  std::size_t links;
+  std::size_t plainRenames;
+};
+
+class NoReplaceFallbacks : public testing::TestWithParam<FallbackCase> {};
+
+TEST_P(NoReplaceFallbacks, LandTheFileUnderItsNameAlone) {
+  const TemporaryDirectory folder;
+  FaultInjectingFileSystem files;
+  for (const Fault& fault : GetParam().faults) files.calls.fail(fault.call, fault.nth, fault.error);
+
+  const AtomicWriteResult write = files.writeNewFileAtomically(folder.path().string(), kName, kBytes);
+
+  EXPECT_TRUE(write.written()) << write.detail;
+  EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{kName});
+  EXPECT_EQ(fileContent(folder.path() / kName), kBytes);
+  EXPECT_EQ(files.calls.count(Call::link), GetParam().links);
+  EXPECT_EQ(files.calls.count(Call::rename), GetParam().plainRenames);
+}
+
+std::vector<FallbackCase> fallbackCases() {
+  std::vector<FallbackCase> cases{{"NoReplaceWorks", {}, 0, 0}};
+  for (const int error : {EINVAL, ENOSYS, ENOTSUP, EOPNOTSUPP}) {
+    cases.push_back({"LinkAfterNoReplaceGives", {{Call::renameNoReplace, 1, error}}, 1, 0});
+    for (const int linkError : {EPERM, ENOSYS, ENOTSUP, EOPNOTSUPP, EXDEV}) {
+      cases.push_back(
+          {"RenameAfterLinkGives", {{Call::renameNoReplace, 1, error}, {Call::link, 1, linkError}}, 1, 1});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NoReplaceFallbacks, testing::ValuesIn(fallbackCases()),
+                         [](const testing::TestParamInfo<FallbackCase>& row) {
+                           std::string name = row.param.label;
+                           for (const Fault& fault : row.param.faults)
+                             name += "_" + std::to_string(fault.error);
+                           return name + "_" + std::to_string(row.index);
+                         });
+
+// Any failure before the final name exists leaves nothing behind and says
+// which step failed and why.
+struct FailureCase {
+  const char* label;
+  std::vector<Fault> faults;
+  const char* step;
+};
+
+class FailuresBeforeTheName : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailuresBeforeTheName, LeaveNothingAndSayWhatFailed) {
+  const TemporaryDirectory folder;
+  FaultInjectingFileSystem files;
+  for (const Fault& fault : GetParam().faults) files.calls.fail(fault.call, fault.nth, fault.error);
+
+  const AtomicWriteResult write = files.writeNewFileAtomically(folder.path().string(), kName, kBytes);
+
+  ASSERT_FALSE(write.written());
+  EXPECT_TRUE(write.detail.starts_with(GetParam().step)) << write.detail;
+  EXPECT_TRUE(write.detail.ends_with(std::strerror(GetParam().faults.back().error))) << write.detail;
+  EXPECT_TRUE(entriesOf(folder.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailuresBeforeTheName,
+    testing::Values(
+        FailureCase{"Create", {{Call::open, 1, EACCES}}, "cannot create "},
+        FailureCase{"Write", {{Call::write, 1, ENOSPC}}, "cannot write "},
+        FailureCase{"Flush", {{Call::flush, 1, EIO}}, "cannot flush "},
+        FailureCase{"Close", {{Call::close, 1, EIO}}, "cannot close "},
+        FailureCase{"NoReplace", {{Call::renameNoReplace, 1, EACCES}}, "cannot rename "},
+        FailureCase{"NameTaken", {{Call::renameNoReplace, 1, EEXIST}}, "cannot rename "},
+        FailureCase{"Link", {{Call::renameNoReplace, 1, ENOSYS}, {Call::link, 1, EEXIST}}, "cannot rename "},
+        FailureCase{"PlainRename",
+                    {{Call::renameNoReplace, 1, ENOSYS}, {Call::link, 1, EPERM}, {Call::rename, 1, EIO}},
+                    "cannot rename "}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+TEST(AtomicWriteFault, ShortWritesAreCarriedOnUntilEveryByteIsWritten) {
+  const TemporaryDirectory folder;
+  FaultInjectingFileSystem files;
+  files.calls.fail(Call::write, 1, EINTR);
+  const std::string bytes(1 << 20, 'r');
+  EXPECT_TRUE(files.writeNewFileAtomically(folder.path().string(), kName, bytes).written());
+  EXPECT_EQ(fileContent(folder.path() / kName), bytes);
+}
+
+// Once the bytes bear their final name, what fails afterwards is no failure.
+TEST(AtomicWriteFault, FailuresAfterTheNameExistsAreNoFailure) {
+  for (const Fault& fault : {Fault{Call::open, 2, EACCES}, Fault{Call::flush, 2, EIO}}) {
+    const TemporaryDirectory folder;
+    FaultInjectingFileSystem files;
+    files.calls.fail(fault.call, fault.nth, fault.error);
+    const AtomicWriteResult write = files.writeNewFileAtomically(folder.path().string(), kName, kBytes);
+    EXPECT_TRUE(write.written()) << write.detail;
+    EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{kName});
+  }
+  // After a link the temporary name may stay behind; the request is whole.
+  const TemporaryDirectory folder;
+  FaultInjectingFileSystem files;
+  files.calls.fail(Call::renameNoReplace, 1, ENOSYS);
+  files.calls.fail(Call::unlink, 1, EIO);
+  EXPECT_TRUE(files.writeNewFileAtomically(folder.path().string(), kName, kBytes).written());
+  EXPECT_EQ(fileContent(folder.path() / kName), kBytes);
+}
+
+}  // namespace
+}  // namespace skiffwise

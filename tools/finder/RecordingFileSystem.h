@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/posix/PosixFileSystem.h"
+
+namespace skiffwise::finder {
+
+// The operating system's files, with a record of what the extension read
+// and wrote through them, so that the stand-in Finder reports exactly what
+// its own requests did.
+class RecordingFileSystem final : public PosixFileSystem {
+ public:
+  std::variant<WholeFile, FileFault> readWholeFile(const std::string& path) override;
+  AtomicWriteResult writeNewFileAtomically(const std::string& folder, const std::string& name,
+                                           std::string_view bytes) override;
+
+  struct Read {
+    std::string path;
+    std::variant<WholeFile, FileFault> outcome;
+  };
+  // The last file read, with a copy of what the read handed over.
+  std::optional<Read> lastRead;
+  // Every file that an atomic write created, by its final path.
+  std::vector<std::string> written;
+};
+
+}  // namespace skiffwise::finder
