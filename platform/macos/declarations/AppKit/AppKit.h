@@ -27,6 +27,9 @@ static inline NSSize NSMakeSize(CGFloat width, CGFloat height) { return NSSize{w
 - (instancetype)initWithTitle:(NSString*)title
                        action:(nullable SEL)action
                 keyEquivalent:(NSString*)keyEquivalent;
+@property(copy) NSString* title;
+@property(copy) NSString* keyEquivalent;
+@property(readonly, getter=isSeparatorItem) BOOL separatorItem;
 @property(nullable, strong) NSImage* image;
 @property(nullable) SEL action;
 // Not retained by the item.
@@ -38,6 +41,8 @@ static inline NSSize NSMakeSize(CGFloat width, CGFloat height) { return NSSize{w
 @interface NSMenu : NSObject
 - (instancetype)initWithTitle:(NSString*)title;
 - (void)addItem:(NSMenuItem*)item;
+@property(copy) NSString* title;
+@property(copy) NSArray<NSMenuItem*>* itemArray;
 @end
 
 @interface NSRunningApplication : NSObject

@@ -3,14 +3,11 @@
 // Only the Linux compile check puts this directory on the include path.
 #pragma once
 
+#import <objc/objc.h>
+
 typedef long NSInteger;
 typedef unsigned long NSUInteger;
-typedef bool BOOL;
 typedef double CGFloat;
-
-#define YES __objc_yes
-#define NO __objc_no
-#define nil nullptr
 
 #define NS_ASSUME_NONNULL_BEGIN _Pragma("clang assume_nonnull begin")
 #define NS_ASSUME_NONNULL_END _Pragma("clang assume_nonnull end")
@@ -20,6 +17,7 @@ NS_ASSUME_NONNULL_BEGIN
 __attribute__((objc_root_class))
 @interface NSObject
 + (instancetype)alloc;
++ (Class)class;
 - (instancetype)init;
 @end
 
@@ -49,18 +47,28 @@ enum : NSStringEncoding { NSUTF8StringEncoding = 4 };
                                 length:(NSUInteger)length
                               encoding:(NSStringEncoding)encoding;
 - (nullable NSData*)dataUsingEncoding:(NSStringEncoding)encoding;
+- (BOOL)isEqualToString:(NSString*)other;
+@property(readonly) NSUInteger length;
 @end
 
 @interface NSURL : NSObject
 + (nullable instancetype)URLWithString:(NSString*)text;
++ (NSURL*)fileURLWithPath:(NSString*)path;
++ (NSURL*)fileURLWithPath:(NSString*)path isDirectory:(BOOL)isDirectory;
 @property(nullable, readonly, copy) NSString* absoluteString;
+@property(nullable, readonly, copy) NSString* path;
+@property(readonly, getter=isFileURL) BOOL fileURL;
 @end
 
 @interface NSArray<__covariant ObjectType> : NSObject <NSFastEnumeration>
++ (instancetype)arrayWithObjects:(const ObjectType _Nonnull[_Nonnull])objects count:(NSUInteger)count;
 @property(readonly) NSUInteger count;
+- (ObjectType)objectAtIndexedSubscript:(NSUInteger)index;
 @end
 
 @interface NSSet<__covariant ObjectType> : NSObject
+@property(readonly) NSUInteger count;
+- (nullable ObjectType)anyObject;
 @end
 
 @interface NSMutableSet<ObjectType> : NSSet <ObjectType>
