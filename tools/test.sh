@@ -1,22 +1,73 @@
 #!/bin/sh
-# Every check: formatting, the tests in a normal and a sanitized build,
-# clang-tidy, and a short fuzz run.
+# Every check: formatting; the direction of the dependencies; the tests in
+# the default and the sanitized preset and in plain Release builds with g++
+# and with clang++, whose warnings are errors here so that none creeps in;
+# clang-tidy; and a short fuzz run.
+# Each stage's output goes to its log under build/logs/; a failing stage's
+# tail is shown, and the script fails once every stage has run.
 set -eu
 cd "$(dirname "$0")/.."
+logs=build/logs
+mkdir -p "$logs"
+failed=""
 
-echo "== formatting"
-git ls-files '*.cpp' '*.h' '*.mm' | xargs clang-format --dry-run --Werror
+# stage NAME COMMAND...: runs COMMAND with its output in NAME's log.
+stage() {
+  name=$1
+  shift
+  log=$logs/$name.log
+  if "$@" >"$log" 2>&1; then
+    # The test stages' count of tests, the others' nothing.
+    printf '%-16s ok  %s\n' "$name" "$(grep -E 'tests? passed' "$log" | tail -n 1)"
+  else
+    printf '%-16s FAILED, the end of %s:\n' "$name" "$log"
+    tail -n 80 "$log" | sed 's/^/  | /'
+    failed="$failed $name"
+  fi
+}
 
-for preset in default sanitize; do
-  echo "== tests ($preset)"
-  cmake --preset "$preset"
-  cmake --build --preset "$preset"
-  ctest --preset "$preset"
-done
+formatting() {
+  git ls-files '*.cpp' '*.h' '*.mm' | xargs clang-format --dry-run --Werror
+}
 
-echo "== clang-tidy"
-git ls-files 'exchange/*.cpp' 'extension/*.cpp' 'platform/*.cpp' 'tools/*.cpp' |
-  xargs -P "$(nproc)" -n 1 clang-tidy -p build/default --quiet 2>/dev/null
+# ctest ARGUMENTS...: when tests fail, runs them again with their output at
+# the end of the log, where the failure report shows it.
+run_tests() {
+  ctest "$@" && return
+  ctest "$@" --rerun-failed --output-on-failure
+  return 1
+}
 
-echo "== fuzzing"
-fuzz/run.sh
+preset() {
+  cmake --preset "$1" && cmake --build --preset "$1" && run_tests --preset "$1"
+}
+
+# What a packager builds, but with warnings as errors. Ninja prints a failed
+# command's output in one piece.
+plain_release() {
+  dir=build/release-$1
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$2" \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON &&
+    cmake --build "$dir" && run_tests --test-dir "$dir" --parallel 4
+}
+
+# Reads build/default's compilation database.
+clang_tidy() {
+  git ls-files 'exchange/*.cpp' 'extension/*.cpp' 'platform/*.cpp' 'tools/*.cpp' |
+    xargs -P "$(nproc)" -n 1 clang-tidy -p build/default --quiet
+}
+
+stage formatting formatting
+stage dependencies tools/check-dependencies.sh
+stage default preset default
+stage sanitize preset sanitize
+stage release-gcc plain_release gcc g++
+stage release-clang plain_release clang clang++
+stage clang-tidy clang_tidy
+stage fuzzing fuzz/run.sh
+
+if [ -n "$failed" ]; then
+  echo "failed:$failed (logs in $logs/)"
+  exit 1
+fi
+echo "all passed (logs in $logs/)"
