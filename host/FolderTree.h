@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "exchange/FileSystem.h"
+#include "exchange/JsonReader.h"
+#include "exchange/Snapshot.h"
+
+namespace skiffwise {
+
+// The deepest snapshot the reader takes: the document and "roots" are two
+// containers, and each level of nodes adds an object and its "children".
+inline constexpr std::size_t kMaxSnapshotDepth = (kMaxJsonDepth - 2) / 2;
+
+struct FolderTree {
+  Snapshot snapshot;
+  // One line for each folder left out, in the order they were met.
+  std::vector<std::string> warnings;
+};
+
+// A snapshot whose roots are root's subfolders, each node named as its
+// folder and carrying the folder's path, down to depth levels (1 gives the
+// roots alone). Symbolic links are not followed; hidden folders, names that
+// are not UTF-8 and subfolders that cannot be read are left out with a
+// warning. Siblings stand in the order of comesBefore. root is an absolute
+// path; a fault when it cannot be read or is not UTF-8.
+[[nodiscard]] std::variant<FolderTree, FileFault> snapshotOfFolderTree(FileSystem& files,
+                                                                       const std::string& root,
+                                                                       std::size_t depth, DateTime generated);
+
+}  // namespace skiffwise

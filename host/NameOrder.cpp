@@ -1,0 +1,97 @@
+#include "host/NameOrder.h"
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+
+#include "exchange/Utf8.h"
+
+namespace skiffwise {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+char32_t decodedAt(std::string_view text, std::size_t at, std::size_t length) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(text[at + i]));
+  };
+  if (length == 1) return byte(0);
+  char32_t code = byte(0) & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (byte(i) & 0x3Fu);
+  return code;
+}
+
+bool inRange(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
+
+// Upper case to lower case where the two are one code point apart by a rule.
+char32_t folded(char32_t c) {
+  if (inRange(c, U'A', U'Z') || (inRange(c, 0xC0, 0xDE) && c != 0xD7) || inRange(c, 0x391, 0x3AB) ||
+      inRange(c, 0x410, 0x42F)) {
+    return c + 32;
+  }
+  if (inRange(c, 0x400, 0x40F)) return c + 80;
+  if (c == 0x178) return 0xFF;
+  // Latin Extended-A pairs capital and small letter side by side.
+  const bool evenCapital = inRange(c, 0x100, 0x137) || inRange(c, 0x14A, 0x177);
+  const bool oddCapital = inRange(c, 0x139, 0x148) || inRange(c, 0x179, 0x17E);
+  if ((evenCapital && c % 2 == 0) || (oddCapital && c % 2 == 1)) return c + 1;
+  return c;
+}
+
+// Walks a name as a sequence of digit runs and folded characters.
+class NameReader {
+ public:
+  explicit NameReader(std::string_view text) : text_(text) {}
+
+  [[nodiscard]] bool done() const { return at_ == text_.size(); }
+  [[nodiscard]] bool atDigit() const { return isDigit(text_[at_]); }
+
+  // The run of digits from here, without its leading zeros.
+  std::string_view digitRun() {
+    while (at_ < text_.size() && text_[at_] == '0' && at_ + 1 < text_.size() && isDigit(text_[at_ + 1]))
+      ++at_;
+    const std::size_t start = at_;
+    while (at_ < text_.size() && isDigit(text_[at_])) ++at_;
+    return text_.substr(start, at_ - start);
+  }
+
+  char32_t character() {
+    std::size_t length = utf8SequenceLength(text_.substr(at_));
+    if (length == 0) length = 1;  // not UTF-8 after all: the byte stands for itself
+    const char32_t c = decodedAt(text_, at_, length);
+    at_ += length;
+    return folded(c);
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+std::strong_ordering compareNumbers(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return a.size() <=> b.size();
+  return a.compare(b) <=> 0;
+}
+
+std::strong_ordering compareFolded(std::string_view a, std::string_view b) {
+  NameReader left(a);
+  NameReader right(b);
+  while (!left.done() && !right.done()) {
+    if (left.atDigit() && right.atDigit()) {
+      if (const auto order = compareNumbers(left.digitRun(), right.digitRun()); order != 0) return order;
+      continue;
+    }
+    if (const auto order = left.character() <=> right.character(); order != 0) return order;
+  }
+  return right.done() <=> left.done();
+}
+
+}  // namespace
+
+bool comesBefore(std::string_view a, std::string_view b) {
+  if (const auto order = compareFolded(a, b); order != 0) return order < 0;
+  return a < b;
+}
+
+}  // namespace skiffwise

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "exchange/FileSystem.h"
+
+namespace skiffwise {
+
+// Sixteen lower-case hexadecimal digits from the random source, for names
+// that no other process picks; none when the source fails.
+[[nodiscard]] std::optional<std::string> randomName(FileSystem& files);
+
+// Whether text has that form.
+[[nodiscard]] bool isRandomName(std::string_view text);
+
+}  // namespace skiffwise

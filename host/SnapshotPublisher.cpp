@@ -1,0 +1,66 @@
+#include "host/SnapshotPublisher.h"
+
+#include "exchange/ExchangeDirectory.h"
+#include "host/HostPaths.h"
+#include "host/RandomName.h"
+
+namespace skiffwise {
+
+namespace {
+
+constexpr std::string_view kTemporaryEnding = ".part";
+
+std::string temporaryPrefix() { return "." + std::string(kSnapshotFileName) + "."; }
+
+// Failures are left alone: the next publish tries again.
+void removeStaleTemporaries(FileSystem& files, const std::string& folder, FileTime now) {
+  const auto listed = files.listFolder(folder);
+  if (!std::holds_alternative<std::vector<FolderEntry>>(listed)) return;
+  for (const auto& entry : std::get<std::vector<FolderEntry>>(listed)) {
+    if (entry.kind != FileKind::regular || !isPublishTemporaryName(entry.name)) continue;
+    const std::string path = pathIn(folder, entry.name);
+    const auto status = files.status(path);
+    if (const auto* found = std::get_if<FileStatus>(&status);
+        found && olderThanAbandonment(found->modified, now)) {
+      static_cast<void>(files.removeFile(path));
+    }
+  }
+}
+
+}  // namespace
+
+bool isPublishTemporaryName(std::string_view name) {
+  const std::string prefix = temporaryPrefix();
+  if (!name.starts_with(prefix) || !name.ends_with(kTemporaryEnding)) return false;
+  name.remove_prefix(prefix.size());
+  name.remove_suffix(kTemporaryEnding.size());
+  return isRandomName(name);
+}
+
+PublishOutcome publishSnapshot(FileSystem& files, const std::string& exchangeDirectory,
+                               const std::variant<WholeFile, FileFault>& document,
+                               const std::string& documentPath, FileTime now) {
+  PublishOutcome outcome{PublishOutcome::Kind::refused, snapshotVerdict(document, documentPath), {}};
+  if (outcome.verdict.kind == SnapshotVerdict::Kind::unreadable) return outcome;
+
+  outcome.kind = PublishOutcome::Kind::failed;
+  files.createFolderWithParents(exchangeDirectory);
+  removeStaleTemporaries(files, exchangeDirectory, now);
+  const auto random = randomName(files);
+  if (!random) {
+    outcome.failure = "cannot name a temporary file: the random source failed";
+    return outcome;
+  }
+  const auto written =
+      files.replaceFileAtomically(exchangeDirectory, std::string(kSnapshotFileName),
+                                  temporaryPrefix() + *random + std::string(kTemporaryEnding),
+                                  std::get<WholeFile>(document).bytes.view());
+  if (!written.written()) {
+    outcome.failure = written.detail;
+    return outcome;
+  }
+  outcome.kind = PublishOutcome::Kind::published;
+  return outcome;
+}
+
+}  // namespace skiffwise

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "exchange/FileSystem.h"
+#include "host/SnapshotCheck.h"
+
+namespace skiffwise {
+
+struct PublishOutcome {
+  enum class Kind {
+    // The document is the snapshot file now; a verdict of noRoots means the
+    // extension shows no menu, as the host may mean.
+    published,
+    // Not read whole: the exchange directory is left untouched.
+    refused,
+    // The document reads, but it could not be installed; the old snapshot
+    // stands.
+    failed,
+  };
+  Kind kind = Kind::failed;
+  SnapshotVerdict verdict;
+  // Why it failed.
+  std::string failure;
+};
+
+// The name of the temporary file that a publish writes its document into:
+// hidden, never the snapshot's own name.
+[[nodiscard]] bool isPublishTemporaryName(std::string_view name);
+
+// Installs the document that reading documentPath gave as the snapshot file
+// of exchangeDirectory, creating the folder if needed, when the extension's
+// verdict on it is anything but unreadable. A menu request at any moment
+// reads the old snapshot or the new one, whole. Temporary files of earlier
+// publishes older than ten minutes at now, which a killed publish left, are
+// removed first.
+[[nodiscard]] PublishOutcome publishSnapshot(FileSystem& files, const std::string& exchangeDirectory,
+                                             const std::variant<WholeFile, FileFault>& document,
+                                             const std::string& documentPath, FileTime now);
+
+}  // namespace skiffwise

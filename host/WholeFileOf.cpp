@@ -1,0 +1,20 @@
+#include "host/WholeFileOf.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace skiffwise {
+
+WholeFile wholeFileOf(std::string_view bytes) {
+  // One byte at least: malloc(0) may give none.
+  auto* block = static_cast<char*>(std::malloc(bytes.size() + 1));
+  if (block == nullptr) throw std::bad_alloc();
+  if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
+  FileStatus status;
+  status.kind = FileKind::regular;
+  status.size = bytes.size();
+  return {ByteBuffer(block, bytes.size()), status, status};
+}
+
+}  // namespace skiffwise

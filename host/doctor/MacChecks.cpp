@@ -1,0 +1,90 @@
+#include "host/doctor/MacChecks.h"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "host/HostPaths.h"
+#include "host/doctor/BundleChecks.h"
+#include "host/doctor/ExtensionFacts.h"
+#include "host/doctor/Registration.h"
+#include "host/doctor/Rejections.h"
+
+namespace skiffwise {
+
+namespace {
+
+const char* const kBundleWhat = "extension bundle";
+
+// The extension inside each application of the folder, in name order.
+std::variant<std::vector<std::string>, FileFault> embeddedExtensions(FileSystem& files, const std::string& folder) {
+  auto listed = files.listFolder(folder);
+  if (auto* fault = std::get_if<FileFault>(&listed)) return std::move(*fault);
+  std::vector<std::string> found;
+  for (const auto& entry : std::get<std::vector<FolderEntry>>(listed)) {
+    if (entry.kind != FileKind::folder || !entry.name.ends_with(".app")) continue;
+    auto path = pathIn(pathIn(folder, entry.name), "Contents/PlugIns/" + std::string(kExtensionBundleName));
+    const auto status = files.status(path);
+    const auto* isThere = std::get_if<FileStatus>(&status);
+    if (isThere != nullptr && isThere->kind == FileKind::folder) found.push_back(std::move(path));
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The bundle to check, or the failure that says why there is none.
+std::variant<std::string, CheckLine> bundleToCheck(const MacCheckSetup& setup, FileSystem& files) {
+  const std::string named = "name the extension bundle with --bundle PATH";
+  if (setup.bundle) {
+    const auto status = files.status(*setup.bundle);
+    if (const auto* fault = std::get_if<FileFault>(&status)) {
+      return failLine(kBundleWhat, *setup.bundle + ": " + fault->reason, named);
+    }
+    if (std::get<FileStatus>(status).kind != FileKind::folder) {
+      return failLine(kBundleWhat, *setup.bundle + " is not a folder", named);
+    }
+    return *setup.bundle;
+  }
+  auto found = embeddedExtensions(files, setup.applicationsFolder);
+  if (const auto* fault = std::get_if<FileFault>(&found)) {
+    return failLine(kBundleWhat, "cannot list " + setup.applicationsFolder + ": " + fault->reason, named);
+  }
+  auto& bundles = std::get<std::vector<std::string>>(found);
+  const std::string inside = "Contents/PlugIns/" + std::string(kExtensionBundleName);
+  if (bundles.empty()) {
+    return failLine(kBundleWhat, "no application in " + setup.applicationsFolder + " holds " + inside,
+                    "install the host application in " + setup.applicationsFolder + ", or " + named);
+  }
+  if (bundles.size() > 1) {
+    std::string all;
+    for (const auto& bundle : bundles) all += (all.empty() ? "" : ", ") + bundle;
+    return failLine(kBundleWhat, "several applications hold it: " + all,
+                    "keep one host application, or " + named);
+  }
+  return std::move(bundles.front());
+}
+
+}  // namespace
+
+void runMacChecks(const MacCheckSetup& setup, FileSystem& files, ProgramRunner& runner, const CheckReport& report) {
+  const Tools tools{runner, setup.limit};
+  auto chosen = bundleToCheck(setup, files);
+  std::optional<std::string> bundle;
+  if (auto* line = std::get_if<CheckLine>(&chosen)) {
+    report(std::move(*line));
+  } else {
+    bundle = std::move(std::get<std::string>(chosen));
+    report(okLine(kBundleWhat, *bundle));
+    checkBundle(*bundle, tools, report);
+  }
+  const auto identifier = extensionIdentifier();
+  checkRegistration(bundle, identifier, setup.fix, tools, report);
+  checkRejections(bundle, identifier, tools, report);
+}
+
+void skipMacChecks(const CheckReport& report) {
+  for (const char* what : {kBundleWhat, "registration", "rejections"}) report(skipLine(what, "macOS only"));
+}
+
+}  // namespace skiffwise

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "exchange/FileSystem.h"
+#include "host/doctor/CheckLine.h"
+#include "platform/posix/ProgramRunner.h"
+
+namespace skiffwise {
+
+struct MacCheckSetup {
+  // The extension bundle; none to look for it in applicationsFolder.
+  std::optional<std::string> bundle;
+  std::string applicationsFolder = "/Applications";
+  bool fix = false;
+  // For each outside tool's run.
+  std::chrono::milliseconds limit{std::chrono::seconds(30)};
+};
+
+// The extension bundle, its registration and its rejections in the system
+// log, in that order.
+void runMacChecks(const MacCheckSetup& setup, FileSystem& files, ProgramRunner& runner, const CheckReport& report);
+
+// Their lines where there is no macOS.
+void skipMacChecks(const CheckReport& report);
+
+}  // namespace skiffwise

@@ -1,0 +1,76 @@
+#include "host/doctor/Tools.h"
+
+namespace skiffwise {
+
+namespace {
+
+bool isPlain(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("-_./=:,+@%").find(c) != std::string_view::npos;
+}
+
+std::string quoted(const std::string& arg) {
+  bool plain = !arg.empty();
+  for (const char c : arg) plain = plain && isPlain(c);
+  if (plain) return arg;
+  std::string text = "'";
+  for (const char c : arg) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return text + "'";
+}
+
+const char* const kByHand = "run it by hand to see why";
+
+}  // namespace
+
+std::variant<ProgramResult, CheckLine> Tools::run(const std::vector<std::string>& argv,
+                                                  const std::string& what) const {
+  auto result = runner.run(argv, limit);
+  using Ending = ProgramResult::Ending;
+  switch (result.ending) {
+    case Ending::exited:
+      return result;
+    case Ending::notFound:
+      return skipLine(what, argv.front() + " not found");
+    case Ending::timedOut:
+      return failLine(what,
+                      commandText(argv) + " did not finish within " +
+                          std::to_string(std::chrono::ceil<std::chrono::seconds>(limit).count()) + " s",
+                      kByHand);
+    case Ending::signalled:
+    case Ending::failed:
+      break;
+  }
+  return failLine(what, commandText(argv) + ": " + result.reason, kByHand);
+}
+
+std::string commandText(const std::vector<std::string>& argv) {
+  std::string text;
+  for (const auto& arg : argv) text += (text.empty() ? "" : " ") + quoted(arg);
+  return text;
+}
+
+std::string firstLine(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n";
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    auto line = text.substr(0, end);
+    const auto first = line.find_first_not_of(kSpace);
+    if (first != std::string_view::npos) {
+      line.remove_prefix(first);
+      return std::string(line.substr(0, line.find_last_not_of(kSpace) + 1));
+    }
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return {};
+}
+
+CheckLine toolFailed(const std::string& what, const std::vector<std::string>& argv, const ProgramResult& result) {
+  auto said = firstLine(result.err);
+  if (said.empty()) said = firstLine(result.out);
+  if (said.empty()) said = "no word of why";
+  return failLine(what, commandText(argv) + " exited with " + std::to_string(result.exitStatus) + ": " + said,
+                  kByHand);
+}
+
+}  // namespace skiffwise

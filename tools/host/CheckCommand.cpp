@@ -1,0 +1,22 @@
+#include "exchange/ExchangeDirectory.h"
+#include "host/SnapshotCheck.h"
+#include "platform/posix/PosixFileSystem.h"
+#include "tools/host/Commands.h"
+#include "tools/host/ExchangeDirectoryOption.h"
+#include "tools/host/StandardOutput.h"
+
+namespace skiffwise::host {
+
+int runCheck(const CheckOptions& options) {
+  const std::string path = options.file ? absolutePath(*options.file)
+                                        : exchangeDirectoryFor(options.home) + std::string(kSnapshotFileName);
+  PosixFileSystem files;
+  const auto verdict = checkSnapshotFile(files, path);
+  if (!verdict.menu()) {
+    warn(verdict.line);
+    return 1;
+  }
+  return printLine(verdict.line) ? 0 : 1;
+}
+
+}  // namespace skiffwise::host

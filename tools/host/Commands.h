@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace skiffwise::host {
+
+inline constexpr int kBadArguments = 2;
+
+struct CheckOptions {
+  std::optional<std::string> home;
+  std::optional<std::string> file;
+};
+
+struct PublishOptions {
+  std::optional<std::string> home;
+  // A file, or "-" for standard input.
+  std::optional<std::string> file;
+  std::optional<std::string> tree;
+  std::size_t depth = 0;
+};
+
+struct TakeOptions {
+  std::optional<std::string> home;
+  bool watch = false;
+};
+
+// Each returns the process's exit status.
+int runCheck(const CheckOptions& options);
+int runPublish(const PublishOptions& options);
+int runTake(const TakeOptions& options);
+
+}  // namespace skiffwise::host

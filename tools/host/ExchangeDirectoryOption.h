@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace skiffwise::host {
+
+// The exchange directory under --home DIR when given, otherwise under the
+// home the extension resolves: the user database's, then $HOME.
+[[nodiscard]] std::string exchangeDirectoryFor(const std::optional<std::string>& home);
+
+// path made absolute against the working directory.
+[[nodiscard]] std::string absolutePath(const std::string& path);
+
+}  // namespace skiffwise::host

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+namespace skiffwise::host {
+
+// Writes line and a line feed to standard output and flushes it: false when
+// it did not all get there (a closed pipe, a full disk).
+[[nodiscard]] bool printLine(std::string_view line);
+
+// The same to standard error, whose failure nobody could be told of.
+void warn(std::string_view line);
+
+}  // namespace skiffwise::host

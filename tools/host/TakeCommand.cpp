@@ -1,0 +1,110 @@
+#include <signal.h>
+
+#include <atomic>
+#include <csignal>
+#include <memory>
+#include <variant>
+
+#include "exchange/ExchangeDirectory.h"
+#include "exchange/JsonWriter.h"
+#include "host/HostPaths.h"
+#include "host/RequestTaker.h"
+#include "platform/posix/PosixFileSystem.h"
+#include "tools/host/Commands.h"
+#include "tools/host/ExchangeDirectoryOption.h"
+#include "tools/host/StandardOutput.h"
+
+namespace skiffwise::host {
+
+namespace {
+
+volatile std::sig_atomic_t stopAsked = 0;
+std::atomic<FolderWatch*> watchToStop{nullptr};
+static_assert(std::atomic<FolderWatch*>::is_always_lock_free);
+
+extern "C" void askToStop(int) {
+  stopAsked = 1;
+  if (FolderWatch* watch = watchToStop.load()) watch->stop();
+}
+
+// SIGINT and SIGTERM let the request in hand finish; restarted calls keep
+// its delivery from failing half-way.
+void stopOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = askToStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// {"file":"<name>","op":...,"dest":...,"sources":[...]}, or none when a text
+// is not UTF-8, which the strict reader lets through none of.
+std::optional<std::string> deliveryLine(const TakenRequest& taken) {
+  const auto request = writeMoveRequest(taken.request);
+  std::string line = "{\"file\":";
+  if (!request || !appendJsonString(line, taken.name)) return std::nullopt;
+  line += ',';
+  line.append(*request, 1);
+  return line;
+}
+
+enum class Drained { empty, stopped, failed };
+
+Drained takeAll(RequestTaker& taker) {
+  while (stopAsked == 0) {
+    auto next = taker.next(fileTimeNow());
+    if (std::holds_alternative<NoRequest>(next)) return Drained::empty;
+    if (const auto* fault = std::get_if<FileFault>(&next)) {
+      warn(fault->reason);
+      return Drained::failed;
+    }
+    if (const auto* rejected = std::get_if<RejectedRequest>(&next)) {
+      warn("rejected " + rejected->name + ": " + rejected->reason);
+      continue;
+    }
+    const auto& taken = std::get<TakenRequest>(next);
+    const auto line = deliveryLine(taken);
+    // Undelivered, it stays claimed, and the next taker delivers it.
+    if (!line || !printLine(*line)) return Drained::failed;
+    if (const auto fault = taker.done(taken)) {
+      warn(fault->reason);
+      return Drained::failed;
+    }
+  }
+  return Drained::stopped;
+}
+
+}  // namespace
+
+int runTake(const TakeOptions& options) {
+  const std::string exchange = exchangeDirectoryFor(options.home);
+  PosixFileSystem files;
+  stopOnSignals();
+  std::unique_ptr<FolderWatch> watch;
+  if (options.watch) {
+    // Watched before the first look, so that no request slips in between.
+    const std::string requests = exchange + std::string(kRequestsFolderName);
+    files.createFolderWithParents(requests);
+    auto watched = files.watchFolder(requests);
+    if (const auto* fault = std::get_if<FileFault>(&watched)) {
+      warn("cannot watch " + requests + ": " + fault->reason);
+      return 1;
+    }
+    watch = std::get<std::unique_ptr<FolderWatch>>(std::move(watched));
+    watchToStop = watch.get();
+  }
+  int status = 0;
+  {
+    RequestTaker taker(files, exchange);
+    while (true) {
+      const Drained drained = takeAll(taker);
+      if (drained == Drained::failed) status = 1;
+      if (drained != Drained::empty || !watch || !watch->waitForChange()) break;
+    }
+  }
+  watchToStop = nullptr;
+  return status;
+}
+
+}  // namespace skiffwise::host

@@ -1,0 +1,79 @@
+// skiffwise-host: the host application's side of the exchange, for hosts
+// and for people: checks and publishes snapshots, takes requests.
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <iostream>
+#include <string>
+
+#include "host/FolderTree.h"
+#include "tools/host/Commands.h"
+
+using namespace skiffwise::host;
+
+namespace {
+
+int run(int argc, char** argv) {
+  CLI::App app{"The host side of the SkiffwiseSync exchange", "skiffwise-host"};
+  app.require_subcommand(1);
+
+  CheckOptions check;
+  auto* checkCommand =
+      app.add_subcommand("check", "Say whether the extension shows a menu for a snapshot, and why");
+  checkCommand->add_option("--home", check.home, "Home directory whose exchange directory is meant");
+  checkCommand->add_option("file", check.file, "Snapshot file (default: the exchange directory's)");
+
+  PublishOptions publish;
+  publish.depth = skiffwise::kMaxSnapshotDepth;
+  auto* publishCommand =
+      app.add_subcommand("publish", "Check a snapshot and install it atomically as the snapshot file");
+  publishCommand->add_option("--home", publish.home, "Home directory whose exchange directory is meant");
+  auto* fileOption =
+      publishCommand->add_option("file", publish.file, "Snapshot document, or - for standard input");
+  auto* treeOption =
+      publishCommand->add_option("--tree", publish.tree, "Make the snapshot from this folder's subfolders");
+  publishCommand->add_option("--depth", publish.depth, "Levels of folders to take")
+      ->check(CLI::Range(std::size_t{1}, skiffwise::kMaxSnapshotDepth))
+      ->needs(treeOption)
+      ->capture_default_str();
+  fileOption->excludes(treeOption);
+
+  TakeOptions take;
+  auto* takeCommand = app.add_subcommand("take", "Print and remove the waiting requests, oldest first");
+  takeCommand->add_option("--home", take.home, "Home directory whose exchange directory is meant");
+  takeCommand->add_flag("--watch", take.watch,
+                        "Go on taking requests as they arrive, until SIGINT or SIGTERM");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    std::cerr << error.what() << "\n" << app.help();
+    return kBadArguments;
+  }
+
+  if (checkCommand->parsed()) return runCheck(check);
+  if (publishCommand->parsed()) {
+    if (!publish.file && !publish.tree) {
+      std::cerr << "publish takes FILE, - or --tree DIR\n" << publishCommand->help();
+      return kBadArguments;
+    }
+    return runPublish(publish);
+  }
+  return runTake(take);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A closed pipe shows as a failed write, which the commands report.
+  std::signal(SIGPIPE, SIG_IGN);
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "skiffwise-host: " << error.what() << "\n";
+    return 1;
+  }
+}
