@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "tests/ExtensionFixture.h"
-#include "tests/support/Child.h"
 
 namespace skiffwise {
 namespace {
@@ -171,39 +173,48 @@ TEST_F(Menus, RegistersTheWholeFileSystemOnce) {
   EXPECT_EQ(platform.directoryURLSets[0], std::vector{FileURL::fromText("file:///")});
 }
 
-// The icon count is process-wide, so each of these counts in a child of its
-// own, whatever ran in this process before.
-TEST_F(Menus, CreationAloneMakesNoFolderIcon) {
+// The icon is made once per process, so each of these runs its body in a
+// process started afresh (the threadsafe death-test style re-executes the
+// binary), whatever ran in this one before.
+class FolderIcon : public Menus {
+ protected:
+  FolderIcon() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(FolderIcon, CreationAloneMakesNone) {
   publishSnapshot(kSampleTree);
-  const std::string report = reportOfChild([&] {
-    const std::size_t before = StandInPlatform::folderIconsMade();
-    SkiffwiseSyncExtension created(platform, fileSystem);
-    const bool noMenu = created.menu(1) == nullptr;
-    return std::to_string(StandInPlatform::folderIconsMade() - before) + (noMenu ? " no menu" : " menu");
-  });
-  EXPECT_EQ(report, "0 no menu");
+  EXPECT_EXIT(
+      {
+        SkiffwiseSyncExtension created(platform, fileSystem);
+        const bool noMenu = created.menu(1) == nullptr;
+        std::fprintf(stderr, "icons %zu, %s\n", StandInPlatform::folderIconsMade(),
+                     noMenu ? "no menu" : "menu");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "icons 0, no menu");
 }
 
-TEST_F(Menus, FolderIconIsMadeOnceAndShared) {
+TEST_F(FolderIcon, IsMadeOnceAndSharedByEveryItem) {
   publishSnapshot(kSampleTree);
-  const std::string report = reportOfChild([&] {
-    const std::size_t before = StandInPlatform::folderIconsMade();
-    SkiffwiseSyncExtension first(platform, fileSystem);
-    const auto firstMenu = first.menu(0);
-    StandInPlatform otherPlatform;
-    otherPlatform.userDatabase = StandInPlatform::UserDatabase::entryWithHome;
-    otherPlatform.userDatabaseHome = home.path().string();
-    SkiffwiseSyncExtension other(otherPlatform, fileSystem);
-    const auto secondMenu = other.menu(0);
-    if (!firstMenu || !secondMenu) return std::string("no menu");
-    // A leaf root, a branch item and a branch's own item all show the one icon.
-    const auto& leaf = destinationMenu(firstMenu).items[1]->image;
-    const auto& branch = destinationMenu(secondMenu).items[0]->image;
-    const auto& own = destinationMenu(secondMenu).items[0]->submenu->items[0]->image;
-    const bool shared = leaf != nullptr && leaf == branch && branch == own;
-    return std::to_string(StandInPlatform::folderIconsMade() - before) + (shared ? " shared" : " not shared");
-  });
-  EXPECT_EQ(report, "1 shared");
+  EXPECT_EXIT(
+      {
+        const auto firstMenu = extension.menu(0);
+        StandInPlatform otherPlatform;
+        otherPlatform.userDatabase = StandInPlatform::UserDatabase::entryWithHome;
+        otherPlatform.userDatabaseHome = home.path().string();
+        SkiffwiseSyncExtension other(otherPlatform, fileSystem);
+        const auto secondMenu = other.menu(0);
+        if (!firstMenu || !secondMenu) std::exit(1);
+        // A leaf root, a branch item and a branch's own item all show the one icon.
+        const auto& leaf = destinationMenu(firstMenu).items[1]->image;
+        const auto& branch = destinationMenu(secondMenu).items[0]->image;
+        const auto& own = destinationMenu(secondMenu).items[0]->submenu->items[0]->image;
+        const bool shared = leaf != nullptr && leaf == branch && branch == own;
+        std::fprintf(stderr, "icons %zu, %s\n", StandInPlatform::folderIconsMade(),
+                     shared ? "shared" : "not shared");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "icons 1, shared");
 }
 
 }  // namespace
