@@ -11,6 +11,6 @@ inline constexpr std::string_view kRequestsFolderName = "Requests";
 inline constexpr std::string_view kRequestFileEnding = ".json";
 
 // The exchange directory under home, as a directory path ending in "/".
-std::string exchangeDirectoryPath(std::string_view home);
+[[nodiscard]] std::string exchangeDirectoryPath(std::string_view home);
 
 }  // namespace skiffwise

@@ -8,7 +8,9 @@
 namespace skiffwise {
 
 // Receives the values of a JSON text in document order. A callback returns
-// false to stop reading; failureReason() then says why.
+// false to stop reading; failureReason() then says why. The views that
+// key() and string() receive live only for the call: a handler that keeps
+// a text copies it.
 class JsonHandler {
  public:
   virtual ~JsonHandler() = default;
@@ -31,7 +33,7 @@ struct JsonError {
   std::string reason;
 
   // "line 3, column 14: roots[0].name: expected a string, found a number"
-  std::string description() const {
+  [[nodiscard]] std::string description() const {
     return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
   }
 };
@@ -41,6 +43,6 @@ inline constexpr std::size_t kMaxJsonDepth = 512;
 
 // Reads exactly one RFC 8259 text in UTF-8, surrounded at most by white
 // space, without recursion. Strings reach the handler with escapes decoded.
-std::optional<JsonError> readJson(std::string_view text, JsonHandler& handler);
+[[nodiscard]] std::optional<JsonError> readJson(std::string_view text, JsonHandler& handler);
 
 }  // namespace skiffwise

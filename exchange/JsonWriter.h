@@ -10,6 +10,6 @@ namespace skiffwise {
 // (lower-case hex) for the other controls, every other character as its
 // UTF-8 bytes. Text that is not UTF-8 cannot be encoded: returns false and
 // leaves out unchanged.
-bool appendJsonString(std::string& out, std::string_view text);
+[[nodiscard]] bool appendJsonString(std::string& out, std::string_view text);
 
 }  // namespace skiffwise

@@ -21,9 +21,9 @@ struct MoveRequest {
 // The compact form of the platform's JSON encoder at its default settings,
 // members in the order "op", "dest", "sources". None when a text is not
 // UTF-8.
-std::optional<std::string> writeMoveRequest(const MoveRequest& request);
+[[nodiscard]] std::optional<std::string> writeMoveRequest(const MoveRequest& request);
 
 // A whole request, or unreadable; never a part of one.
-std::variant<MoveRequest, Unreadable> readMoveRequest(std::string_view document);
+[[nodiscard]] std::variant<MoveRequest, Unreadable> readMoveRequest(std::string_view document);
 
 }  // namespace skiffwise

@@ -27,9 +27,9 @@ struct Snapshot {
 };
 
 // A whole snapshot, or unreadable; never a part of one.
-std::variant<Snapshot, Unreadable> readSnapshot(std::string_view document);
+[[nodiscard]] std::variant<Snapshot, Unreadable> readSnapshot(std::string_view document);
 
 // None when a text is not UTF-8 or the date lies outside years 0000-9999.
-std::optional<std::string> writeSnapshot(const Snapshot& snapshot);
+[[nodiscard]] std::optional<std::string> writeSnapshot(const Snapshot& snapshot);
 
 }  // namespace skiffwise

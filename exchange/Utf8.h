@@ -8,7 +8,7 @@ namespace skiffwise {
 // Length of the well-formed UTF-8 sequence that starts text, or 0 when it
 // is not one (overlong forms, surrogates and code points past U+10FFFF are
 // ill-formed). Inline: the reader calls it for every non-ASCII character.
-inline std::size_t utf8SequenceLength(std::string_view text) {
+[[nodiscard]] inline std::size_t utf8SequenceLength(std::string_view text) {
   if (text.empty()) return 0;
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(0);
@@ -37,6 +37,6 @@ inline std::size_t utf8SequenceLength(std::string_view text) {
   return length;
 }
 
-bool isValidUtf8(std::string_view text);
+[[nodiscard]] bool isValidUtf8(std::string_view text);
 
 }  // namespace skiffwise

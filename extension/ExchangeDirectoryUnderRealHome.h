@@ -9,6 +9,6 @@ namespace skiffwise {
 // The exchange directory under the real home directory: the user
 // database's, or the process's own when the database gives none. Worked out
 // afresh at every call.
-std::string exchangeDirectoryUnderRealHome(Platform& platform);
+[[nodiscard]] std::string exchangeDirectoryUnderRealHome(Platform& platform);
 
 }  // namespace skiffwise

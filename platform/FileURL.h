@@ -10,17 +10,17 @@ namespace skiffwise {
 // over ("file:///Users/me/a%20b.txt").
 class FileURL {
  public:
-  static FileURL fromPath(std::string_view path, bool isDirectory);
-  static FileURL fromText(std::string text) { return FileURL(std::move(text)); }
+  [[nodiscard]] static FileURL fromPath(std::string_view path, bool isDirectory);
+  [[nodiscard]] static FileURL fromText(std::string text) { return FileURL(std::move(text)); }
 
   const std::string& text() const { return text_; }
 
   // The percent-decoded POSIX path without a trailing slash ("/" stays);
   // none when the decoded bytes are not UTF-8, as the platform gives no
   // path for such a URL.
-  std::optional<std::string> path() const;
+  [[nodiscard]] std::optional<std::string> path() const;
 
-  FileURL deletingLastPathComponent() const;
+  [[nodiscard]] FileURL deletingLastPathComponent() const;
 
   friend bool operator==(const FileURL&, const FileURL&) = default;
 
