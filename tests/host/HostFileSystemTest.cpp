@@ -1,0 +1,294 @@
+// The operations of the file interface that only the host side uses, on the
+// real file system and with their system calls failed.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/posix/PosixFileSystem.h"
+#include "platform/testing/FaultInjectingFileSystem.h"
+#include "tests/TemporaryDirectory.h"
+#include "tests/host/FileTimes.h"
+#include "tests/support/FileContent.h"
+
+namespace skiffwise {
+namespace {
+
+namespace fs = std::filesystem;
+using Call = SystemCalls::Call;
+
+class HostFileSystem : public testing::Test {
+ protected:
+  std::string at(const std::string& name) const { return (folder.path() / name).string(); }
+
+  TemporaryDirectory folder;
+  PosixFileSystem files;
+  FaultInjectingFileSystem faulty;
+};
+
+int errorOf(const std::optional<FileFault>& fault) { return fault ? fault->error : 0; }
+
+template <typename T>
+int errorOf(const std::variant<T, FileFault>& result) {
+  return std::holds_alternative<FileFault>(result) ? std::get<FileFault>(result).error : 0;
+}
+
+TEST_F(HostFileSystem, ReplaceGivesTheNewBytesUnderTheNameAndLeavesNoTemporary) {
+  for (const bool existed : {false, true}) {
+    if (existed) writeFile(at("snapshot"), "old");
+    const auto written =
+        files.replaceFileAtomically(folder.path().string(), "snapshot", ".snapshot.tmp", "new");
+    ASSERT_TRUE(written.written()) << written.detail;
+    EXPECT_EQ(written.detail, at("snapshot"));
+    EXPECT_EQ(fileContent(at("snapshot")), "new");
+    EXPECT_FALSE(fs::exists(at(".snapshot.tmp")));
+  }
+}
+
+TEST_F(HostFileSystem, ReplaceFlushesTheFileBeforeItsRenameAndTheFolderAfter) {
+  writeFile(at("snapshot"), "old");
+  std::vector<std::string> seen;
+  faulty.calls.beforeCall(Call::rename, 1, [&] {
+    seen.push_back("rename after " + std::to_string(faulty.calls.count(Call::flush)) + " flush, reads " +
+                   fileContent(at("snapshot")).value_or("nothing"));
+  });
+  ASSERT_TRUE(faulty.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new").written());
+  EXPECT_EQ(seen, std::vector<std::string>{"rename after 1 flush, reads old"});
+  EXPECT_EQ(faulty.calls.count(Call::flush), 2u);
+}
+
+TEST_F(HostFileSystem, AFailedReplaceLeavesTheOldFileAndNoTemporary) {
+  const struct {
+    Call call;
+    int error;
+    const char* detail;
+  } cases[] = {
+      {Call::open, EACCES, "cannot create "},  {Call::write, ENOSPC, "cannot write "},
+      {Call::flush, EIO, "cannot flush "},     {Call::close, EIO, "cannot close "},
+      {Call::rename, EXDEV, "cannot rename "},
+  };
+  for (const auto& c : cases) {
+    writeFile(at("snapshot"), "old");
+    FaultInjectingFileSystem failing;
+    failing.calls.fail(c.call, 1, c.error);
+    const auto written = failing.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new");
+    EXPECT_FALSE(written.written()) << c.detail;
+    EXPECT_TRUE(written.detail.starts_with(c.detail + at(".t"))) << written.detail;
+    EXPECT_TRUE(written.detail.ends_with(std::strerror(c.error))) << written.detail;
+    EXPECT_EQ(fileContent(at("snapshot")), "old");
+    EXPECT_FALSE(fs::exists(at(".t"))) << c.detail;
+  }
+}
+
+TEST_F(HostFileSystem, ReplaceNeverWritesThroughATemporaryNameThatExists) {
+  writeFile(at("snapshot"), "old");
+  writeFile(at(".t"), "someone else's");
+  EXPECT_FALSE(files.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new").written());
+  EXPECT_EQ(fileContent(at("snapshot")), "old");
+  EXPECT_EQ(fileContent(at(".t")), "someone else's");
+}
+
+TEST_F(HostFileSystem, ListingGivesEveryEntryWithItsOwnKind) {
+  writeFile(at("file"), "x");
+  fs::create_directory(at("folder"));
+  fs::create_symlink(at("folder"), at("link"));
+  ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+  auto listed = files.listFolder(folder.path().string());
+  ASSERT_TRUE(std::holds_alternative<std::vector<FolderEntry>>(listed));
+  auto& entries = std::get<std::vector<FolderEntry>>(listed);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  std::vector<std::pair<std::string, FileKind>> got;
+  for (const auto& entry : entries) got.emplace_back(entry.name, entry.kind);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, FileKind>>{{"fifo", FileKind::other},
+                                                                {"file", FileKind::regular},
+                                                                {"folder", FileKind::folder},
+                                                                {"link", FileKind::symbolicLink}}));
+}
+
+TEST_F(HostFileSystem, OperationsReportTheOperatingSystemsError) {
+  writeFile(at("file"), "x");
+  fs::create_directory(at("full"));
+  writeFile(at("full/inside"), "");
+  const struct {
+    const char* label;
+    int error;
+    int got;
+  } cases[] = {
+      {"list a missing folder", ENOENT, errorOf(files.listFolder(at("missing")))},
+      {"list a file", ENOTDIR, errorOf(files.listFolder(at("file")))},
+      {"status of nothing", ENOENT, errorOf(files.status(at("missing")))},
+      {"rename nothing", ENOENT, errorOf(files.rename(at("missing"), at("to")))},
+      {"remove nothing", ENOENT, errorOf(files.removeFile(at("missing")))},
+      {"remove a full folder", ENOTEMPTY, errorOf(files.removeFolder(at("full")))},
+      {"remove a file as a folder", ENOTDIR, errorOf(files.removeFolder(at("file")))},
+      {"create an existing folder", EEXIST, errorOf(files.createFolder(at("full")))},
+      {"create below nothing", ENOENT, errorOf(files.createFolder(at("missing/folder")))},
+      {"lock nothing", ENOENT, errorOf(files.lockExclusively(at("missing")))},
+      {"watch nothing", ENOENT, errorOf(files.watchFolder(at("missing")))},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.error) << c.label;
+  EXPECT_EQ(std::get<FileFault>(files.status(at("missing"))).reason, std::strerror(ENOENT));
+}
+
+TEST_F(HostFileSystem, InjectedFaultsOfEachCallReachTheCaller) {
+  writeFile(at("file"), "x");
+  fs::create_directory(at("empty"));
+  const std::string base = folder.path().string();
+  const struct {
+    const char* label;
+    Call call;
+    std::function<int(FileSystem&)> operation;
+  } cases[] = {
+      {"list", Call::open, [&](FileSystem& f) { return errorOf(f.listFolder(base)); }},
+      {"status", Call::lstat, [&](FileSystem& f) { return errorOf(f.status(at("file"))); }},
+      {"rename", Call::rename, [&](FileSystem& f) { return errorOf(f.rename(at("file"), at("moved"))); }},
+      {"remove file", Call::unlink, [&](FileSystem& f) { return errorOf(f.removeFile(at("file"))); }},
+      {"remove folder", Call::rmdir, [&](FileSystem& f) { return errorOf(f.removeFolder(at("empty"))); }},
+      {"create folder", Call::mkdir, [&](FileSystem& f) { return errorOf(f.createFolder(at("new"))); }},
+      {"lock: open", Call::open, [&](FileSystem& f) { return errorOf(f.lockExclusively(at("file"))); }},
+      {"lock: flock", Call::flock, [&](FileSystem& f) { return errorOf(f.lockExclusively(at("file"))); }},
+      {"watch", Call::openWatch, [&](FileSystem& f) { return errorOf(f.watchFolder(base)); }},
+  };
+  for (const auto& c : cases) {
+    FaultInjectingFileSystem failing;
+    failing.calls.fail(c.call, 1, EIO);
+    EXPECT_EQ(c.operation(failing), EIO) << c.label;
+    // Nothing was done, and no descriptor is left open.
+    EXPECT_TRUE(fs::exists(at("file")) && fs::exists(at("empty")) && !fs::exists(at("new"))) << c.label;
+    EXPECT_EQ(failing.calls.count(Call::close), failing.calls.count(Call::open) - (c.call == Call::open))
+        << c.label;
+  }
+}
+
+TEST_F(HostFileSystem, StatusDescribesTheEntryItselfNotWhatALinkLeadsTo) {
+  writeFile(at("file"), "12345");
+  setModified(at("file"), {1'700'000'000, 123'456'789});
+  fs::create_symlink(at("file"), at("link"));
+  const auto file = std::get<FileStatus>(files.status(at("file")));
+  EXPECT_EQ(file.kind, FileKind::regular);
+  EXPECT_EQ(file.size, 5u);
+  EXPECT_EQ(file.modified, (FileTime{1'700'000'000, 123'456'789}));
+  EXPECT_EQ(std::get<FileStatus>(files.status(at("link"))).kind, FileKind::symbolicLink);
+  EXPECT_EQ(std::get<FileStatus>(files.status(folder.path().string())).kind, FileKind::folder);
+}
+
+TEST_F(HostFileSystem, RenameReplacesAndRemovalTakesALinkNotItsTarget) {
+  writeFile(at("a"), "a");
+  writeFile(at("b"), "b");
+  ASSERT_FALSE(files.rename(at("a"), at("b")));
+  EXPECT_EQ(fileContent(at("b")), "a");
+  EXPECT_FALSE(fs::exists(at("a")));
+
+  fs::create_symlink(at("b"), at("link"));
+  ASSERT_FALSE(files.removeFile(at("link")));
+  EXPECT_EQ(fileContent(at("b")), "a");
+  ASSERT_FALSE(files.createFolder(at("made")));
+  ASSERT_FALSE(files.removeFolder(at("made")));
+  EXPECT_FALSE(fs::exists(at("made")));
+}
+
+TEST_F(HostFileSystem, ALockIsHeldUntilItsObjectGoesOrItsProcessDies) {
+  fs::create_directory(at("claim"));
+  {
+    auto held = files.lockExclusively(at("claim"));
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<FileLock>>(held));
+    EXPECT_EQ(errorOf(files.lockExclusively(at("claim"))), EWOULDBLOCK);
+  }
+  EXPECT_EQ(errorOf(files.lockExclusively(at("claim"))), 0);
+
+  // A child that dies holding the lock leaves it free.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    PosixFileSystem own;
+    auto lock = own.lockExclusively(at("claim"));
+    const char byte = std::holds_alternative<FileFault>(lock) ? 'n' : 'y';
+    static_cast<void>(write(ready[1], &byte, 1));
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(byte, 'y');
+  EXPECT_EQ(errorOf(files.lockExclusively(at("claim"))), EWOULDBLOCK);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(errorOf(files.lockExclusively(at("claim"))), 0);
+}
+
+TEST_F(HostFileSystem, ALockFollowsNoSymbolicLink) {
+  fs::create_directory(at("claim"));
+  fs::create_symlink(at("claim"), at("link"));
+  EXPECT_EQ(errorOf(files.lockExclusively(at("link"))), ELOOP);
+}
+
+std::unique_ptr<FolderWatch> watching(FileSystem& files, const std::string& path) {
+  auto watch = files.watchFolder(path);
+  if (auto* fault = std::get_if<FileFault>(&watch)) ADD_FAILURE() << fault->reason;
+  return std::holds_alternative<FileFault>(watch) ? nullptr
+                                                  : std::get<std::unique_ptr<FolderWatch>>(std::move(watch));
+}
+
+TEST_F(HostFileSystem, AWatchSeesFilesCreatedOrMovedInEvenBeforeItWaits) {
+  fs::create_directory(at("watched"));
+  writeFile(at("outside"), "x");
+  const auto watch = watching(files, at("watched"));
+  ASSERT_TRUE(watch);
+  writeFile(at("watched/created"), "x");
+  EXPECT_TRUE(watch->waitForChange());
+  ASSERT_FALSE(files.rename(at("outside"), at("watched/moved")));
+  EXPECT_TRUE(watch->waitForChange());
+}
+
+TEST_F(HostFileSystem, AWatchWaitsUntilAChangeComesOrItIsStopped) {
+  fs::create_directory(at("watched"));
+  const auto watch = watching(files, at("watched"));
+  ASSERT_TRUE(watch);
+  std::thread writer([&] { writeFile(at("watched/later"), "x"); });
+  EXPECT_TRUE(watch->waitForChange());
+  writer.join();
+
+  std::thread stopper([&] { watch->stop(); });
+  EXPECT_FALSE(watch->waitForChange());
+  stopper.join();
+  // Stopped for good, changes or not.
+  writeFile(at("watched/after"), "x");
+  EXPECT_FALSE(watch->waitForChange());
+}
+
+FolderWatch* watchForSignal = nullptr;
+extern "C" void stopWatchOnSignal(int) { watchForSignal->stop(); }
+
+TEST_F(HostFileSystem, AWatchCanBeStoppedFromASignalHandler) {
+  fs::create_directory(at("watched"));
+  const auto watch = watching(files, at("watched"));
+  ASSERT_TRUE(watch);
+  watchForSignal = watch.get();
+  struct sigaction action {};
+  struct sigaction before {};
+  action.sa_handler = stopWatchOnSignal;
+  sigaction(SIGUSR1, &action, &before);
+  const pthread_t waiter = pthread_self();
+  std::thread signaller([waiter] { pthread_kill(waiter, SIGUSR1); });
+  EXPECT_FALSE(watch->waitForChange());
+  signaller.join();
+  sigaction(SIGUSR1, &before, nullptr);
+  watchForSignal = nullptr;
+}
+
+}  // namespace
+}  // namespace skiffwise
