@@ -1,0 +1,232 @@
+#include "host/RequestTaker.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "exchange/ExchangeDirectory.h"
+#include "host/HostPaths.h"
+#include "platform/posix/PosixFileSystem.h"
+#include "platform/testing/FaultInjectingFileSystem.h"
+#include "tests/TemporaryDirectory.h"
+#include "tests/host/FileTimes.h"
+#include "tests/support/FileContent.h"
+
+namespace skiffwise {
+namespace {
+
+namespace fs = std::filesystem;
+using Call = SystemCalls::Call;
+
+constexpr FileTime kNow{1'800'000'000, 0};
+
+std::string requestName(int n) {
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08X", n);
+  return std::string(digits) + "-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json";
+}
+
+std::string requestText(const std::string& dest) {
+  return R"({"op":"ask","dest":")" + dest + R"(","sources":["\/s"]})";
+}
+
+// What the taker gave, one word a call: the request's dest, "rejected
+// <name>: <reason>", "none" or "fault <reason>".
+std::string described(const NextRequest& next) {
+  if (const auto* taken = std::get_if<TakenRequest>(&next)) return taken->request.dest;
+  if (const auto* rejected = std::get_if<RejectedRequest>(&next))
+    return "rejected " + rejected->name + ": " + rejected->reason;
+  if (std::holds_alternative<NoRequest>(next)) return "none";
+  return "fault " + std::get<FileFault>(next).reason;
+}
+
+class RequestTakerTest : public testing::Test {
+ protected:
+  RequestTakerTest() { fs::create_directories(requests); }
+
+  void queue(int n, const std::string& text, FileTime modified) {
+    writeFileModified(pathIn(requests, requestName(n)), text, modified);
+  }
+
+  // Takes until none is left, marking each taken request done.
+  std::vector<std::string> takeAll(RequestTaker& taker) {
+    std::vector<std::string> seen;
+    while (true) {
+      auto next = taker.next(kNow);
+      seen.push_back(described(next));
+      if (const auto* request = std::get_if<TakenRequest>(&next)) {
+        if (const auto fault = taker.done(*request)) ADD_FAILURE() << fault->reason;
+      }
+      if (!std::holds_alternative<TakenRequest>(next) && !std::holds_alternative<RejectedRequest>(next))
+        break;
+    }
+    return seen;
+  }
+
+  std::vector<std::string> namesIn(const std::string& folder) const {
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(folder, missing))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TemporaryDirectory home;
+  const std::string exchange = exchangeDirectoryPath(home.path().string());
+  const std::string requests = pathIn(exchange, kRequestsFolderName);
+  const std::string taken = pathIn(exchange, kTakenFolderName);
+  const std::string rejected = pathIn(exchange, kRejectedFolderName);
+  PosixFileSystem files;
+};
+
+TEST_F(RequestTakerTest, TakesOldestFirstThenByNameAndRemovesOnlyWhatIsDone) {
+  queue(3, requestText("third"), {kNow.seconds - 10, 5});
+  queue(2, requestText("second"), {kNow.seconds - 10, 5});
+  queue(1, requestText("first"), {kNow.seconds - 10, 4});
+  queue(0, requestText("fourth"), {kNow.seconds - 9, 0});
+  {
+    RequestTaker taker(files, exchange);
+    EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"first", "second", "third", "fourth", "none"}));
+    EXPECT_EQ(namesIn(requests), std::vector<std::string>{});
+  }
+  // Nothing of the taker's is left.
+  EXPECT_EQ(namesIn(taken), std::vector<std::string>{});
+}
+
+TEST_F(RequestTakerTest, ARequestNotDoneIsDeliveredAgainByTheNextTaker) {
+  queue(1, requestText("first"), {kNow.seconds - 10, 0});
+  queue(2, requestText("second"), {kNow.seconds - 5, 0});
+  {
+    RequestTaker dying(files, exchange);
+    const auto next = dying.next(kNow);
+    ASSERT_EQ(described(next), "first");
+    // Claimed: out of Requests, and held.
+    EXPECT_EQ(namesIn(requests), std::vector<std::string>{requestName(2)});
+    const auto own = namesIn(taken);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(std::get<FileFault>(files.lockExclusively(pathIn(taken, own[0]))).error, EWOULDBLOCK);
+  }
+  RequestTaker next(files, exchange);
+  EXPECT_EQ(takeAll(next), (std::vector<std::string>{"first", "second", "none"}));
+}
+
+TEST_F(RequestTakerTest, TakesOverTheClaimsOfDeadTakersFirstAndLeavesLiveOnesAlone) {
+  for (const char* folder : {"dead", "alive"}) fs::create_directories(pathIn(taken, folder));
+  writeFileModified(pathIn(taken, "dead/" + requestName(8)), requestText("dead, later"),
+                    {kNow.seconds - 50, 0});
+  writeFileModified(pathIn(taken, "dead/" + requestName(9)), requestText("dead, earlier"),
+                    {kNow.seconds - 60, 0});
+  writeFile(pathIn(taken, "alive/" + requestName(7)), requestText("alive"));
+  queue(1, requestText("waiting"), {kNow.seconds - 100, 0});
+  const auto alive = files.lockExclusively(pathIn(taken, "alive"));
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<FileLock>>(alive));
+
+  RequestTaker taker(files, exchange);
+  EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"dead, earlier", "dead, later", "waiting", "none"}));
+  EXPECT_FALSE(fs::exists(pathIn(taken, "dead")));
+  EXPECT_EQ(namesIn(pathIn(taken, "alive")), std::vector<std::string>{requestName(7)});
+}
+
+TEST_F(RequestTakerTest, UnreadableRequestsGoToRejectedWithTheirReason) {
+  queue(1, R"({"op":"ask","dest":"\/d"})", {kNow.seconds - 30, 0});
+  queue(2, requestText("readable"), {kNow.seconds - 20, 0});
+  queue(3, "", {kNow.seconds - 10, 0});
+  RequestTaker taker(files, exchange);
+  EXPECT_EQ(takeAll(taker),
+            (std::vector<std::string>{
+                "rejected " + requestName(1) + R"(: line 1, column 26: document: missing member "sources")",
+                "readable", "rejected " + requestName(3) + ": line 1, column 1: expected a value", "none"}));
+  EXPECT_EQ(namesIn(rejected), (std::vector<std::string>{requestName(1), requestName(3)}));
+  EXPECT_EQ(fileContent(pathIn(rejected, requestName(1))), R"({"op":"ask","dest":"\/d"})");
+}
+
+TEST_F(RequestTakerTest, RemovesStaleTemporariesAndLeavesEverythingElse) {
+  const std::string stale = "." + requestName(1) + ".part";
+  const std::string young = "." + requestName(2) + ".part";
+  writeFileModified(pathIn(requests, stale), "{", {kNow.seconds - 601, 0});
+  writeFileModified(pathIn(requests, young), "{", {kNow.seconds - 599, 0});
+  writeFileModified(pathIn(requests, "notes.txt"), "", {kNow.seconds - 3600, 0});
+  fs::create_directory(pathIn(requests, requestName(3)));
+  RequestTaker taker(files, exchange);
+  EXPECT_EQ(takeAll(taker), std::vector<std::string>{"none"});
+  EXPECT_EQ(namesIn(requests), (std::vector<std::string>{young, requestName(3), "notes.txt"}));
+  // Nothing to claim, so nothing made.
+  EXPECT_FALSE(fs::exists(taken));
+}
+
+TEST_F(RequestTakerTest, AMissingExchangeDirectoryHoldsNoRequestAndStaysMissing) {
+  fs::remove_all(exchange);
+  RequestTaker taker(files, exchange);
+  EXPECT_EQ(described(taker.next(kNow)), "none");
+  EXPECT_FALSE(fs::exists(exchange));
+}
+
+TEST_F(RequestTakerTest, ARequestClaimedElsewhereFirstIsPassedOver) {
+  queue(1, requestText("gone"), {kNow.seconds - 20, 0});
+  queue(2, requestText("kept"), {kNow.seconds - 10, 0});
+  FaultInjectingFileSystem racing;
+  // Another taker's rename gets there first.
+  racing.calls.beforeCall(Call::rename, 1, [&] { fs::remove(pathIn(requests, requestName(1))); });
+  RequestTaker taker(racing, exchange);
+  EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"kept", "none"}));
+}
+
+TEST_F(RequestTakerTest, AFolderOfItsOwnIsFoundPastAnotherTakersTakeOver) {
+  queue(1, requestText("first"), {kNow.seconds - 20, 0});
+  FaultInjectingFileSystem racing;
+  std::unique_ptr<FileLock> otherTaker;
+  // Between the making of its folder and its lock, another taker locks it.
+  racing.calls.beforeCall(Call::flock, 1, [&] {
+    const auto made = namesIn(taken);
+    ASSERT_EQ(made.size(), 1u);
+    otherTaker = std::get<std::unique_ptr<FileLock>>(files.lockExclusively(pathIn(taken, made[0])));
+  });
+  RequestTaker taker(racing, exchange);
+  EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"first", "none"}));
+}
+
+TEST_F(RequestTakerTest, FaultsOfTheExchangeDirectoryReachTheCaller) {
+  queue(1, requestText("first"), {kNow.seconds - 20, 0});
+  const struct {
+    Call call;
+    std::size_t nth;
+    std::string described;
+  } cases[] = {
+      // Taken is looked at first, for the claims of dead takers.
+      {Call::open, 1, "fault cannot read " + taken + ": Permission denied"},
+      {Call::open, 2, "fault cannot read " + requests + ": Permission denied"},
+      {Call::mkdir, 1, "fault cannot create " + taken + ": Permission denied"},
+      {Call::rename, 1, "fault cannot claim " + pathIn(requests, requestName(1)) + ": Permission denied"},
+  };
+  for (const auto& c : cases) {
+    FaultInjectingFileSystem failing;
+    failing.calls.fail(c.call, c.nth, EACCES);
+    RequestTaker taker(failing, exchange);
+    EXPECT_EQ(described(taker.next(kNow)), c.described);
+    EXPECT_EQ(namesIn(requests), std::vector<std::string>{requestName(1)});
+  }
+}
+
+TEST_F(RequestTakerTest, ARejectThatCannotBeMovedStaysClaimedAndSaysSo) {
+  queue(1, "{", {kNow.seconds - 20, 0});
+  FaultInjectingFileSystem failing;
+  // The first rename claims; the second would move it to Rejected.
+  failing.calls.fail(Call::rename, 2, EIO);
+  std::string own;
+  {
+    RequestTaker taker(failing, exchange);
+    const std::string said = described(taker.next(kNow));
+    own = pathIn(taken, namesIn(taken).at(0));
+    EXPECT_EQ(said, "rejected " + requestName(1) +
+                        ": line 1, column 2: expected a member name; it stays in " + own +
+                        ": cannot move it to " + rejected + ": Input/output error");
+  }
+  EXPECT_EQ(namesIn(own), std::vector<std::string>{requestName(1)});
+}
+
+}  // namespace
+}  // namespace skiffwise
