@@ -1,0 +1,142 @@
+// check and publish as a host or a person runs them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/host/FileTimes.h"
+#include "tests/host/HostTool.h"
+#include "tests/host/SnapshotCorpus.h"
+
+namespace skiffwise {
+namespace {
+
+namespace fs = std::filesystem;
+
+using SnapshotCommands = HostTool;
+
+const std::string kGood = snapshotText(nodeText("A", "/a", nodeText("B", "/b")), "2025-03-14T10:26:53+01:00");
+
+TEST_F(SnapshotCommands, CheckSaysWhetherThereIsAMenuWithExitStatusAndOneLine) {
+  const std::string file = (scratch.path() / "mine.json").string();
+  writeFile(file, kGood);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {homeArgs({"check"}), 1, "", "no menu: cannot read " + snapshot + ": No such file or directory\n"},
+      {{"check", file}, 0, "menu: 2 destinations, depth 2, generated 2025-03-14T10:26:53+01:00\n", ""},
+      {homeArgs({"check", file}), 0, "menu: 2 destinations, depth 2, generated 2025-03-14T10:26:53+01:00\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    const auto result = run(c.args);
+    EXPECT_EQ(result.status, c.status) << c.args.back();
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+  }
+  writeFile(file, snapshotText(""));
+  const auto noRoots = run({"check", file});
+  EXPECT_EQ(noRoots.status, 1);
+  EXPECT_EQ(noRoots.err, "no menu: the snapshot has no roots\n");
+}
+
+TEST_F(SnapshotCommands, BadArgumentsExitTwo) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {},
+           {"menu"},
+           {"check", "a", "b"},
+           {"check", "--watch"},
+           {"publish"},
+           {"publish", "a", "--tree", "b"},
+           {"publish", "a", "--depth", "2"},
+           {"publish", "--tree", "b", "--depth", "0"},
+           {"publish", "--tree", "b", "--depth", "256"},
+           {"publish", "--tree", "b", "--depth", "x"},
+           {"take", "extra"},
+           {"take", "--home"},
+       }) {
+    const auto result = run(args);
+    EXPECT_EQ(result.status, 2) << (args.empty() ? "" : args[0] + " ..." + args.back());
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST_F(SnapshotCommands, AFailedWriteToStandardOutputExitsOne) {
+  const std::string file = (scratch.path() / "mine.json").string();
+  writeFile(file, kGood);
+  EXPECT_EQ(runWith({"check", file}, {.out = "/dev/full"}).status, 1);
+  EXPECT_EQ(runWith(homeArgs({"publish", file}), {.out = "/dev/full"}).status, 1);
+}
+
+TEST_F(SnapshotCommands, PublishInstallsAFileOrStandardInputAndSaysWhatTheExtensionShows) {
+  const std::string file = (scratch.path() / "mine.json").string();
+  writeFile(file, kGood);
+  for (const bool fromStandardInput : {false, true}) {
+    fs::remove_all(home.path() / "Library");
+    const auto result = fromStandardInput ? runWith(homeArgs({"publish", "-"}), {.in = file})
+                                          : run(homeArgs({"publish", file}));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "menu: 2 destinations, depth 2, generated 2025-03-14T10:26:53+01:00\n");
+    EXPECT_EQ(fileContent(snapshot), kGood);
+  }
+}
+
+TEST_F(SnapshotCommands, PublishRefusesWhatIsNotReadWholeAndLeavesTheOldSnapshot) {
+  const std::string good = (scratch.path() / "good.json").string();
+  const std::string bad = (scratch.path() / "bad.json").string();
+  writeFile(good, kGood);
+  writeFile(bad, snapshotText(nodeText("A", "/a"), "2025-03-14t09:26:53Z"));
+  ASSERT_EQ(run(homeArgs({"publish", good})).status, 0);
+  const auto refused = run(homeArgs({"publish", bad}));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "not published: no menu: line 1, column 14: generated: not a date-time of the form "
+            "2025-03-14T09:26:53Z\n");
+  EXPECT_EQ(fileContent(snapshot), kGood);
+  const auto missing = run(homeArgs({"publish", (scratch.path() / "missing.json").string()}));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(fileContent(snapshot), kGood);
+}
+
+TEST_F(SnapshotCommands, PublishWarnsThatASnapshotWithoutRootsShowsNoMenu) {
+  const std::string empty = (scratch.path() / "empty.json").string();
+  writeFile(empty, snapshotText(""));
+  const auto result = run(homeArgs({"publish", empty}));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "warning: published, no menu: the snapshot has no roots\n");
+  EXPECT_EQ(fileContent(snapshot), snapshotText(""));
+}
+
+TEST_F(SnapshotCommands, PublishTreeMakesTheSnapshotFromFolders) {
+  const fs::path tree = scratch.path() / "tree";
+  for (const char* folder : {"file 10/deeper/deepest", "File 2", ".cache"})
+    fs::create_directories(tree / folder);
+  const auto result = run(homeArgs({"publish", "--tree", tree.string() + "/", "--depth", "2"}));
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(result.out.starts_with("menu: 3 destinations, depth 2, generated ")) << result.out;
+  EXPECT_TRUE(result.out.ends_with("Z\n")) << result.out;
+  EXPECT_EQ(result.err, "warning: skipped hidden folder " + tree.string() + "/.cache\n");
+  const std::string t = tree.string();
+  const std::string written = fileContent(snapshot).value_or("");
+  const std::string escaped = [&] {
+    std::string out;
+    for (const char c : t) out += c == '/' ? std::string("\\/") : std::string(1, c);
+    return out;
+  }();
+  EXPECT_NE(
+      written.find(R"("roots":[{"name":"File 2","path":")" + escaped + R"(\/File 2","children":[]},)" +
+                   R"({"name":"file 10","path":")" + escaped + R"(\/file 10","children":[{"name":"deeper")"),
+      std::string::npos)
+      << written;
+  const auto missing = run(homeArgs({"publish", "--tree", (scratch.path() / "none").string()}));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(missing.err.starts_with("not published: cannot read ")) << missing.err;
+}
+
+}  // namespace
+}  // namespace skiffwise
