@@ -11,7 +11,8 @@ namespace skiffwise {
 
 namespace {
 
-const char* const kRebuild = "rebuild the bundle with packaging/Info.plist.in, or reinstall the host application";
+const char* const kRebuild =
+    "rebuild the bundle with packaging/Info.plist.in, or reinstall the host application";
 const char* const kSign = "sign the bundle again after its last change, as packaging/sign-extension.sh does";
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -34,7 +35,8 @@ std::optional<std::string> notTheString(const PropertyListValue& dictionary, std
 
 CheckLine propertyListLine(const std::string& bundle, const Tools& tools) {
   const std::string what = "property list";
-  const std::vector<std::string> argv{"plutil", "-convert", "xml1", "-o", "-", pathIn(bundle, "Contents/Info.plist")};
+  const std::vector<std::string> argv{"plutil", "-convert", "xml1",
+                                      "-o",     "-",        pathIn(bundle, "Contents/Info.plist")};
   auto ran = tools.run(argv, what);
   if (auto* line = std::get_if<CheckLine>(&ran)) return std::move(*line);
   const auto& result = std::get<ProgramResult>(ran);
@@ -100,7 +102,7 @@ void signingLines(const std::string& bundle, const Tools& tools, const CheckRepo
     report(failLine(runtimeWhat, "the signature's flags are " + *details.flags + ", without runtime",
                     "sign with --options runtime, as packaging/sign-extension.sh does"));
   } else {
-    report(okLine(runtimeWhat));
+    report(okLine(runtimeWhat, "flags " + *details.flags));
   }
 }
 
@@ -133,12 +135,15 @@ std::vector<std::string> entitlementProblems(const PropertyListValue& entitlemen
 
 CheckLine entitlementsLine(const std::string& bundle, const Tools& tools) {
   const std::string what = "entitlements";
-  const std::string mend = "sign with packaging/SkiffwiseSync.entitlements, as packaging/sign-extension.sh does";
+  const std::string mend =
+      "sign with packaging/SkiffwiseSync.entitlements, as packaging/sign-extension.sh does";
   auto ran = tools.run({"codesign", "-d", "--entitlements", "-", "--xml", bundle}, what);
   if (auto* line = std::get_if<CheckLine>(&ran)) return std::move(*line);
   const auto& result = std::get<ProgramResult>(ran);
-  if (!result.succeeded()) return failLine(what, "codesign cannot show them: " + firstLine(result.err), kSign);
-  if (firstLine(result.out).empty()) return failLine(what, "the signature carries none: plug-ins must be sandboxed", mend);
+  if (!result.succeeded())
+    return failLine(what, "codesign cannot show them: " + firstLine(result.err), kSign);
+  if (firstLine(result.out).empty())
+    return failLine(what, "the signature carries none: plug-ins must be sandboxed", mend);
   const auto entitlements = parsePropertyList(result.out);
   if (!entitlements || entitlements->kind != PropertyListValue::Kind::dictionary) {
     return failLine(what, "codesign gave no property list of them", mend);

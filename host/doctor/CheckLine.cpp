@@ -17,19 +17,11 @@ CheckLine skipLine(std::string what, std::string why) {
 }
 
 std::string formatCheckLine(const CheckLine& line) {
-  std::string text;
-  switch (line.verdict) {
-    case CheckLine::Verdict::ok:
-      text = "ok: " + line.what;
-      if (!line.why.empty()) text += ": " + line.why;
-      break;
-    case CheckLine::Verdict::fail:
-      text = "fail: " + line.what + ": " + line.why + "; " + line.mend;
-      break;
-    case CheckLine::Verdict::skip:
-      text = "skip: " + line.what + ": " + line.why;
-      break;
-  }
+  const char* prefix = line.verdict == CheckLine::Verdict::ok     ? "ok: "
+                       : line.verdict == CheckLine::Verdict::fail ? "fail: "
+                                                                  : "skip: ";
+  std::string text = prefix + line.what + ": " + line.why;
+  if (line.verdict == CheckLine::Verdict::fail) text += "; " + line.mend;
   text += "\n";
   for (const auto& detail : line.details) text += "    " + detail + "\n";
   return text;

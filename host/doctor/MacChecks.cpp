@@ -18,7 +18,8 @@ namespace {
 const char* const kBundleWhat = "extension bundle";
 
 // The extension inside each application of the folder, in name order.
-std::variant<std::vector<std::string>, FileFault> embeddedExtensions(FileSystem& files, const std::string& folder) {
+std::variant<std::vector<std::string>, FileFault> embeddedExtensions(FileSystem& files,
+                                                                     const std::string& folder) {
   auto listed = files.listFolder(folder);
   if (auto* fault = std::get_if<FileFault>(&listed)) return std::move(*fault);
   std::vector<std::string> found;
@@ -67,7 +68,8 @@ std::variant<std::string, CheckLine> bundleToCheck(const MacCheckSetup& setup, F
 
 }  // namespace
 
-void runMacChecks(const MacCheckSetup& setup, FileSystem& files, ProgramRunner& runner, const CheckReport& report) {
+void runMacChecks(const MacCheckSetup& setup, FileSystem& files, ProgramRunner& runner,
+                  const CheckReport& report) {
   const Tools tools{runner, setup.limit};
   auto chosen = bundleToCheck(setup, files);
   std::optional<std::string> bundle;

@@ -21,7 +21,8 @@ struct MacCheckSetup {
 
 // The extension bundle, its registration and its rejections in the system
 // log, in that order.
-void runMacChecks(const MacCheckSetup& setup, FileSystem& files, ProgramRunner& runner, const CheckReport& report);
+void runMacChecks(const MacCheckSetup& setup, FileSystem& files, ProgramRunner& runner,
+                  const CheckReport& report);
 
 // Their lines where there is no macOS.
 void skipMacChecks(const CheckReport& report);

@@ -116,8 +116,10 @@ class Parser {
       const bool hex = name.starts_with("#x");
       const auto digits = name.substr(hex ? 2 : 1);
       unsigned code = 0;
-      const auto [last, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
-      if (error != std::errc() || last != digits.data() + digits.size() || digits.empty()) return std::nullopt;
+      const auto [last, error] =
+          std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+      if (error != std::errc() || last != digits.data() + digits.size() || digits.empty())
+        return std::nullopt;
       if (code > 0 && code < 0x80) {
         text += static_cast<char>(code);
       } else {

@@ -36,15 +36,18 @@ std::variant<Registration, CheckLine> lookUp(const std::string& identifier, cons
 }
 
 // The command that mends state, if there is one.
-std::optional<std::vector<std::string>> mendOf(Registration::State state, const std::optional<std::string>& bundle,
+std::optional<std::vector<std::string>> mendOf(Registration::State state,
+                                               const std::optional<std::string>& bundle,
                                                const std::string& identifier) {
-  if (state == Registration::State::disabled) return std::vector<std::string>{"pluginkit", "-e", "use", "-i", identifier};
-  if (state == Registration::State::notRegistered && bundle) return std::vector<std::string>{"pluginkit", "-a", *bundle};
+  if (state == Registration::State::disabled)
+    return std::vector<std::string>{"pluginkit", "-e", "use", "-i", identifier};
+  if (state == Registration::State::notRegistered && bundle)
+    return std::vector<std::string>{"pluginkit", "-a", *bundle};
   return std::nullopt;
 }
 
-CheckLine lineOf(const Registration& found, const std::optional<std::string>& bundle, const std::string& identifier,
-                 const std::vector<std::string>& applied) {
+CheckLine lineOf(const Registration& found, const std::optional<std::string>& bundle,
+                 const std::string& identifier, const std::vector<std::string>& applied) {
   std::string done;
   for (const auto& command : applied) done += (done.empty() ? "" : ", then ") + command;
   const std::string after = done.empty() ? "" : " after " + done;
@@ -56,13 +59,16 @@ CheckLine lineOf(const Registration& found, const std::optional<std::string>& bu
     case Registration::State::disabled:
       return failLine(kWhat, identifier + " is registered but disabled" + after, mendText);
     case Registration::State::notRegistered:
-      return failLine(kWhat, identifier + " is not registered" + after,
-                      mend ? mendText : "install the host application in /Applications, or name the bundle with --bundle");
+      return failLine(
+          kWhat, identifier + " is not registered" + after,
+          mend ? mendText
+               : "install the host application in /Applications, or name the bundle with --bundle");
     case Registration::State::other:
       break;
   }
-  return failLine(kWhat, "pluginkit shows it neither enabled (+) nor disabled (-): " + found.line,
-                  "run pluginkit -m -v -i " + identifier + " to see every copy registered, and remove the others");
+  return failLine(
+      kWhat, "pluginkit shows it neither enabled (+) nor disabled (-): " + found.line,
+      "run pluginkit -m -v -i " + identifier + " to see every copy registered, and remove the others");
 }
 
 }  // namespace

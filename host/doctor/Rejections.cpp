@@ -24,8 +24,14 @@ std::string predicateString(std::string_view text) {
   return quoted + "\"";
 }
 
-bool refuses(std::string_view line) {
+// Whether line, outside the names given, has words of refusal: a path may
+// hold such words too.
+bool refuses(std::string_view line, const std::vector<std::string_view>& names) {
   std::string lower(line);
+  for (const auto name : names) {
+    for (auto at = lower.find(name); at != std::string::npos; at = lower.find(name, at))
+      lower.erase(at, name.size());
+  }
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   return std::any_of(kRefusals.begin(), kRefusals.end(),
@@ -42,24 +48,29 @@ std::string rejectionPredicate(const std::optional<std::string>& bundle, std::st
 
 std::vector<std::string> rejectionLines(std::string_view output, const std::optional<std::string>& bundle,
                                         std::string_view identifier) {
+  std::vector<std::string_view> names{identifier};
+  if (bundle) names.emplace_back(*bundle);
   std::vector<std::string> lines;
   while (!output.empty()) {
     const auto end = output.find('\n');
     auto line = output.substr(0, end);
     if (line.ends_with('\r')) line.remove_suffix(1);
     // log show first repeats the predicate, which names the extension too.
-    const bool named = line.find(identifier) != std::string_view::npos ||
-                       (bundle && line.find(*bundle) != std::string_view::npos);
-    if (named && !line.starts_with("Filtering the log data") && refuses(line)) lines.emplace_back(line);
+    const bool named = std::any_of(names.begin(), names.end(), [&](std::string_view name) {
+      return line.find(name) != std::string_view::npos;
+    });
+    if (named && !line.starts_with("Filtering the log data") && refuses(line, names))
+      lines.emplace_back(line);
     if (end == std::string_view::npos) break;
     output.remove_prefix(end + 1);
   }
   return lines;
 }
 
-void checkRejections(const std::optional<std::string>& bundle, const std::string& identifier, const Tools& tools,
-                     const CheckReport& report) {
-  const std::vector<std::string> argv{"log",         "show", "--last", "1h", "--predicate", rejectionPredicate(bundle, identifier),
+void checkRejections(const std::optional<std::string>& bundle, const std::string& identifier,
+                     const Tools& tools, const CheckReport& report) {
+  const std::vector<std::string> argv{"log",     "show",        "--last",
+                                      "1h",      "--predicate", rejectionPredicate(bundle, identifier),
                                       "--style", "compact"};
   auto ran = tools.run(argv, kWhat);
   if (auto* line = std::get_if<CheckLine>(&ran)) return report(std::move(*line));

@@ -65,7 +65,8 @@ std::string firstLine(std::string_view text) {
   return {};
 }
 
-CheckLine toolFailed(const std::string& what, const std::vector<std::string>& argv, const ProgramResult& result) {
+CheckLine toolFailed(const std::string& what, const std::vector<std::string>& argv,
+                     const ProgramResult& result) {
   auto said = firstLine(result.err);
   if (said.empty()) said = firstLine(result.out);
   if (said.empty()) said = "no word of why";

@@ -8,6 +8,7 @@
 
 #include "host/FolderTree.h"
 #include "tools/host/Commands.h"
+#include "tools/host/DoctorCommand.h"
 
 using namespace skiffwise::host;
 
@@ -44,6 +45,15 @@ int run(int argc, char** argv) {
   takeCommand->add_flag("--watch", take.watch,
                         "Go on taking requests as they arrive, until SIGINT or SIGTERM");
 
+  DoctorOptions doctor;
+  auto* doctorCommand =
+      app.add_subcommand("doctor", "Say why the Skiffwise entry does not show up, and how to mend it");
+  doctorCommand->add_option("--home", doctor.home, "Home directory whose exchange directory is meant");
+  doctorCommand->add_option("--bundle", doctor.bundle,
+                            "Extension bundle (default: the one in /Applications)");
+  doctorCommand->add_flag("--fix", doctor.fix,
+                          "Register or enable the extension where that is what is missing");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -62,6 +72,7 @@ int run(int argc, char** argv) {
     }
     return runPublish(publish);
   }
+  if (doctorCommand->parsed()) return runDoctor(doctor);
   return runTake(take);
 }
 

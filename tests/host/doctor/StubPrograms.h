@@ -16,17 +16,19 @@ inline void writeStub(const std::filesystem::path& folder, const std::string& na
                                          std::filesystem::perms::group_exec);
 }
 
-// Puts folder first on PATH for as long as it lives.
-class FirstOnPath {
+// Makes folder the whole PATH for as long as it lives, so that no real tool
+// answers in a stub's place (a Mac has them all). Stubs name other programs
+// by their full path.
+class StubsAlone {
  public:
-  explicit FirstOnPath(const std::filesystem::path& folder) {
+  explicit StubsAlone(const std::filesystem::path& folder) {
     const char* old = getenv("PATH");
     if (old != nullptr) old_ = old;
-    setenv("PATH", (folder.string() + ":" + old_).c_str(), 1);
+    setenv("PATH", folder.c_str(), 1);
   }
-  FirstOnPath(const FirstOnPath&) = delete;
-  FirstOnPath& operator=(const FirstOnPath&) = delete;
-  ~FirstOnPath() { setenv("PATH", old_.c_str(), 1); }
+  StubsAlone(const StubsAlone&) = delete;
+  StubsAlone& operator=(const StubsAlone&) = delete;
+  ~StubsAlone() { setenv("PATH", old_.c_str(), 1); }
 
  private:
   std::string old_;

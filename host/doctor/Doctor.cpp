@@ -1,0 +1,23 @@
+#include "host/doctor/Doctor.h"
+
+#include "host/doctor/CheckLine.h"
+#include "host/doctor/ExchangeChecks.h"
+
+namespace skiffwise {
+
+int runDoctorChecks(const DoctorSetup& setup, FileSystem& files, ProgramRunner& runner, std::ostream& out) {
+  bool failed = false;
+  const CheckReport report = [&](const CheckLine& line) {
+    failed = failed || line.verdict == CheckLine::Verdict::fail;
+    out << formatCheckLine(line) << std::flush;
+  };
+  checkExchange(setup.exchangeDirectory, files, setup.now, report);
+  if (setup.macChecks) {
+    runMacChecks(setup.mac, files, runner, report);
+  } else {
+    skipMacChecks(report);
+  }
+  return failed || !out ? kDoctorFoundFailures : kDoctorFoundNothing;
+}
+
+}  // namespace skiffwise

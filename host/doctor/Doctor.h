@@ -1,0 +1,29 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "exchange/FileSystem.h"
+#include "host/doctor/MacChecks.h"
+#include "platform/posix/ProgramRunner.h"
+
+namespace skiffwise {
+
+inline constexpr int kDoctorFoundNothing = 0;
+inline constexpr int kDoctorFoundFailures = 1;
+
+struct DoctorSetup {
+  std::string exchangeDirectory;
+  FileTime now;
+  // Whether the system is macOS, where the extension bundle is looked at.
+  bool macChecks = false;
+  MacCheckSetup mac;
+};
+
+// Runs every check in order, printing each line to out as soon as it is
+// known. 0 when nothing failed, 1 when something did or out could not be
+// written.
+[[nodiscard]] int runDoctorChecks(const DoctorSetup& setup, FileSystem& files, ProgramRunner& runner,
+                                  std::ostream& out);
+
+}  // namespace skiffwise

@@ -1,0 +1,230 @@
+#include "host/doctor/ExchangeChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <variant>
+
+#include "exchange/ExchangeDirectory.h"
+#include "host/HostPaths.h"
+#include "host/doctor/Doctor.h"
+#include "platform/testing/FaultInjectingFileSystem.h"
+#include "tests/TemporaryDirectory.h"
+#include "tests/host/FileTimes.h"
+
+namespace skiffwise {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr FileTime kNow{1'800'000'000, 0};
+constexpr const char* kRequest = "0D6B1A52-3C4E-4F5A-9B8C-7D6E5F4A3B2C.json";
+constexpr const char* kLaterRequest = "F1E2D3C4-B5A6-4978-8695-A4B3C2D1E0F9.json";
+constexpr const char* kSnapshot =
+    R"({"generated":"2026-12-18T09:00:00Z","roots":[{"name":"Work","path":"/w","children":[]}]})";
+
+FileTime secondsAgo(std::int64_t seconds) { return {kNow.seconds - seconds, 0}; }
+
+class ExchangeChecksTest : public ::testing::Test {
+ protected:
+  fs::path exchange() const { return home_.path() / kExchangeDirectoryBelowHome; }
+
+  // The lines of the checks, whole, each with its details.
+  std::vector<std::string> lines() {
+    std::vector<std::string> printed;
+    checkExchange(exchangeDirectoryPath(home_.path().string()), files_, kNow,
+                  [&](const CheckLine& line) { printed.push_back(formatCheckLine(line)); });
+    return printed;
+  }
+
+  // The line of the check named what, whatever its verdict.
+  std::string about(const std::string& what) {
+    for (auto& printed : lines()) {
+      if (printed.find(": " + what + ": ") == printed.find(": ")) return printed;
+    }
+    return "no line about " + what;
+  }
+
+  void publish() const {
+    fs::create_directories(exchange());
+    writeFile(exchange() / kSnapshotFileName, kSnapshot);
+  }
+
+  std::string directory() const { return exchange().string() + "/"; }
+
+  TemporaryDirectory home_;
+  FaultInjectingFileSystem files_;
+};
+
+TEST_F(ExchangeChecksTest, AHealthyExchangeDirectoryPasses) {
+  publish();
+  fs::create_directories(exchange() / kRequestsFolderName);
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "ok: exchange directory: " + directory() + "\n",
+                         "ok: Requests folder: present\n",
+                         "ok: snapshot: menu: 1 destinations, depth 1, generated 2026-12-18T09:00:00Z\n",
+                         "ok: requests: none waiting\n",
+                         "ok: temporary files: none stale\n",
+                         "ok: Taken folders: none whose taker died\n",
+                     }));
+}
+
+TEST_F(ExchangeChecksTest, TheExchangeDirectoryIsARealFolder) {
+  const std::string publishIt = "publish a snapshot with skiffwise-host publish, which makes it\n";
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string line;
+  } cases[] = {
+      {"missing", [](const fs::path&) {}, "does not exist; " + publishIt},
+      {"a file",
+       [](const fs::path& at) {
+         fs::create_directories(at.parent_path());
+         writeFile(at, "");
+       },
+       "is a file, not a folder; remove it, then " + publishIt},
+      {"a symbolic link",
+       [](const fs::path& at) {
+         fs::create_directories(at.parent_path() / "elsewhere");
+         fs::create_directory_symlink("elsewhere", at);
+       },
+       "is a symbolic link, which the extension's sandbox does not follow; make it a folder of its own\n"},
+  };
+  for (const auto& kind : cases) {
+    SCOPED_TRACE(kind.name);
+    fs::remove_all(home_.path() / "Library");
+    kind.make(exchange());
+    EXPECT_EQ(about("exchange directory"), "fail: exchange directory: " + directory() + " " + kind.line);
+  }
+}
+
+TEST_F(ExchangeChecksTest, TheUserMustReadAndWriteIt) {
+  using Call = SystemCalls::Call;
+  const std::string grant = "; give the user read and write access to it (chmod u+rwx)\n";
+  publish();
+  files_.calls.fail(Call::open, 1, EACCES);
+  EXPECT_EQ(about("exchange directory"),
+            "fail: exchange directory: " + directory() + " cannot be read: " + std::strerror(EACCES) + grant);
+  files_.calls.fail(Call::mkdir, 1, EROFS);
+  EXPECT_EQ(about("exchange directory"), "fail: exchange directory: " + directory() +
+                                             " cannot be written: " + std::strerror(EROFS) + grant);
+}
+
+TEST_F(ExchangeChecksTest, LookingChangesNothing) {
+  publish();
+  const auto before = fs::last_write_time(exchange() / kSnapshotFileName);
+  (void)lines();
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(exchange())) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{std::string(kSnapshotFileName)});
+  EXPECT_EQ(fs::last_write_time(exchange() / kSnapshotFileName), before);
+}
+
+TEST_F(ExchangeChecksTest, RequestsIfPresentIsAFolder) {
+  publish();
+  EXPECT_EQ(about("Requests folder"),
+            "ok: Requests folder: none yet; the extension makes it with the first request\n");
+  writeFile(exchange() / kRequestsFolderName, "");
+  EXPECT_EQ(about("Requests folder"), "fail: Requests folder: " + directory() +
+                                          "Requests is a file, not a folder; remove it; the extension makes "
+                                          "the folder with the next request\n");
+}
+
+TEST_F(ExchangeChecksTest, TheSnapshotGetsTheVerdictOfCheck) {
+  const std::string again = "; publish the snapshot with skiffwise-host publish, which checks it first\n";
+  const struct {
+    const char* name;
+    std::optional<std::string> document;
+    std::string start;
+    std::string end;
+  } cases[] = {
+      {"whole", kSnapshot, "ok: snapshot: menu: 1 destinations, depth 1", "\n"},
+      {"without roots", R"({"generated":"2026-12-18T09:00:00Z","roots":[]})",
+       "fail: snapshot: no menu: ", "; publish a snapshot with at least one destination\n"},
+      {"damaged", R"({"generated":"2026-12-18T09:00:00.5Z","roots":[]})", "fail: snapshot: no menu: ", again},
+      {"missing", std::nullopt, "fail: snapshot: no menu: ", again},
+  };
+  for (const auto& snapshot : cases) {
+    SCOPED_TRACE(snapshot.name);
+    fs::remove_all(home_.path() / "Library");
+    fs::create_directories(exchange());
+    if (snapshot.document) writeFile(exchange() / kSnapshotFileName, *snapshot.document);
+    const auto verdict = about("snapshot");
+    EXPECT_TRUE(verdict.starts_with(snapshot.start)) << verdict;
+    EXPECT_TRUE(verdict.ends_with(snapshot.end)) << verdict;
+  }
+}
+
+TEST_F(ExchangeChecksTest, WaitingRequestsAndTheirAge) {
+  const std::string notTaking = "fail: requests: the host application is not taking requests: ";
+  const std::string mend = "; start the host application, or take them with skiffwise-host take\n";
+  const struct {
+    std::int64_t oldest;
+    std::string line;
+  } cases[] = {
+      {4, "ok: requests: 2 waiting, the oldest for 4 s\n"},
+      {599, "ok: requests: 2 waiting, the oldest for 9 min\n"},
+      {601, notTaking + "2 waiting, the oldest for 10 min" + mend},
+      {3 * 86400, notTaking + "2 waiting, the oldest for 3 d" + mend},
+      // A clock set back is no age.
+      {-60, "ok: requests: 2 waiting, the oldest for 0 s\n"},
+  };
+  publish();
+  const auto requests = exchange() / kRequestsFolderName;
+  fs::create_directories(requests);
+  for (const auto& waiting : cases) {
+    writeFileModified(requests / kRequest, "{}", secondsAgo(waiting.oldest));
+    writeFileModified(requests / kLaterRequest, "{}", secondsAgo(waiting.oldest - 1));
+    EXPECT_EQ(about("requests"), waiting.line);
+  }
+}
+
+TEST_F(ExchangeChecksTest, LeftoversOfDeadWritersAndTakers) {
+  publish();
+  const auto requests = exchange() / kRequestsFolderName;
+  fs::create_directories(requests);
+  const std::string stale = std::string(".") + kRequest + ".part";
+  writeFileModified(requests / stale, "{", secondsAgo(11 * 60));
+  writeFileModified(requests / (std::string(".") + kLaterRequest + ".part"), "{", secondsAgo(60));
+  fs::create_directories(exchange() / kTakenFolderName / "dead-taker");
+  fs::create_directories(exchange() / kTakenFolderName / "live-taker");
+  auto live = files_.lockExclusively((exchange() / kTakenFolderName / "live-taker").string());
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<FileLock>>(live));
+
+  EXPECT_EQ(
+      about("temporary files"),
+      "fail: temporary files: 1 in Requests older than ten minutes, left by cut-off writes; skiffwise-host "
+      "take removes them, as every host application should\n    " +
+          stale + "\n");
+  EXPECT_EQ(
+      about("Taken folders"),
+      "fail: Taken folders: 1 whose taker died hold requests that nobody takes; start the host application, "
+      "or skiffwise-host take, which takes them over\n    dead-taker\n");
+}
+
+TEST_F(ExchangeChecksTest, ElsewhereTheMacChecksAreSkipped) {
+  publish();
+  DoctorSetup setup;
+  setup.exchangeDirectory = directory();
+  setup.now = kNow;
+  PosixProgramRunner runner;
+  std::ostringstream out;
+  EXPECT_EQ(runDoctorChecks(setup, files_, runner, out), kDoctorFoundNothing);
+  EXPECT_TRUE(
+      out.str().ends_with("ok: Taken folders: none whose taker died\n"
+                          "skip: extension bundle: macOS only\n"
+                          "skip: registration: macOS only\n"
+                          "skip: rejections: macOS only\n"))
+      << out.str();
+  fs::remove(exchange() / kSnapshotFileName);
+  EXPECT_EQ(runDoctorChecks(setup, files_, runner, out), kDoctorFoundFailures);
+}
+
+}  // namespace
+}  // namespace skiffwise

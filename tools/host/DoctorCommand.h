@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace skiffwise::host {
+
+struct DoctorOptions {
+  std::optional<std::string> home;
+  // The extension bundle; by default the one inside the host application in
+  // /Applications.
+  std::optional<std::string> bundle;
+  bool fix = false;
+};
+
+// Prints one line per check; 0 when nothing failed, 1 when something did.
+int runDoctor(const DoctorOptions& options);
+
+}  // namespace skiffwise::host
