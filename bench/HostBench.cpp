@@ -1,0 +1,171 @@
+// The host side against the least a host could do: taking queued requests
+// against a bare list, read and remove; publishing against a bare write,
+// flush and rename of the same bytes.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#else
+#include <sys/mount.h>
+#endif
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/support/GeneratedSnapshot.h"
+#include "exchange/ExchangeDirectory.h"
+#include "exchange/RequestFileName.h"
+#include "host/HostPaths.h"
+#include "host/RequestTaker.h"
+#include "host/SnapshotPublisher.h"
+#include "host/WholeFileOf.h"
+#include "platform/posix/PosixFileSystem.h"
+
+namespace {
+
+using namespace skiffwise;
+
+constexpr int kQueued = 10'000;
+constexpr std::size_t kSnapshotNodes = 100'000;
+
+const std::string kRequest =
+    R"({"op":"ask","dest":"\/Volumes\/Archive\/Projects\/2025","sources":["\/Users\/me\/Documents\/)"
+    R"(Invoices\/march.pdf","\/Users\/me\/Documents\/Invoices\/april.pdf","\/Users\/me\/Desktop\/n.txt"]})";
+
+// An exchange directory under SKIFFWISE_BENCH_DIR (default: the working
+// directory), removed afterwards; flushes on tmpfs cost nothing, so a
+// publish there would say nothing about a disk.
+class BenchExchange {
+ public:
+  explicit BenchExchange(benchmark::State& state) {
+    const char* base = std::getenv("SKIFFWISE_BENCH_DIR");
+    std::string pattern = std::string(base != nullptr ? base : ".") + "/skiffwise-host-bench-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      state.SkipWithError("cannot create a folder under SKIFFWISE_BENCH_DIR");
+      return;
+    }
+    home_ = std::filesystem::absolute(pattern);
+    path = exchangeDirectoryPath(home_.string());
+    std::filesystem::create_directories(pathIn(path, kRequestsFolderName));
+    struct statfs fileSystem {};
+#if defined(__linux__)
+    const bool tmpfs = statfs(path.c_str(), &fileSystem) != 0 || fileSystem.f_type == TMPFS_MAGIC;
+#else
+    const bool tmpfs =
+        statfs(path.c_str(), &fileSystem) != 0 || std::string_view(fileSystem.f_fstypename) == "tmpfs";
+#endif
+    if (tmpfs) state.SkipWithError("SKIFFWISE_BENCH_DIR must lie on a disk-backed file system, not tmpfs");
+  }
+  BenchExchange(const BenchExchange&) = delete;
+  BenchExchange& operator=(const BenchExchange&) = delete;
+  ~BenchExchange() {
+    std::error_code ignored;
+    if (!home_.empty()) std::filesystem::remove_all(home_, ignored);
+  }
+
+  std::string path;
+
+ private:
+  std::filesystem::path home_;
+};
+
+void queueRequests(const std::string& requests) {
+  PosixFileSystem files;
+  for (int i = 0; i < kQueued; ++i) std::ofstream(pathIn(requests, *newRequestFileName(files))) << kRequest;
+}
+
+void BM_TakeQueuedRequests(benchmark::State& state) {
+  BenchExchange exchange(state);
+  PosixFileSystem files;
+  for ([[maybe_unused]] auto _ : state) {
+    state.PauseTiming();
+    queueRequests(pathIn(exchange.path, kRequestsFolderName));
+    state.ResumeTiming();
+    RequestTaker taker(files, exchange.path);
+    int taken = 0;
+    while (true) {
+      auto next = taker.next(fileTimeNow());
+      const auto* request = std::get_if<TakenRequest>(&next);
+      if (request == nullptr || taker.done(*request)) break;
+      benchmark::DoNotOptimize(request->request.sources.size());
+      ++taken;
+    }
+    if (taken != kQueued) state.SkipWithError("not every request was taken");
+  }
+  state.SetItemsProcessed(state.iterations() * kQueued);
+}
+
+// List, read and remove, with nothing claimed, ordered or checked.
+void BM_BareTakeLoop(benchmark::State& state) {
+  BenchExchange exchange(state);
+  const std::string requests = pathIn(exchange.path, kRequestsFolderName);
+  std::vector<char> buffer(64 * 1024);
+  for ([[maybe_unused]] auto _ : state) {
+    state.PauseTiming();
+    queueRequests(requests);
+    state.ResumeTiming();
+    std::vector<std::string> names;
+    DIR* folder = opendir(requests.c_str());
+    while (const dirent* entry = readdir(folder)) {
+      if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    }
+    closedir(folder);
+    for (const auto& name : names) {
+      const std::string path = pathIn(requests, name);
+      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      benchmark::DoNotOptimize(read(fd, buffer.data(), buffer.size()));
+      close(fd);
+      unlink(path.c_str());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kQueued);
+}
+
+void BM_PublishSnapshot(benchmark::State& state) {
+  BenchExchange exchange(state);
+  const std::string& document = bench::generatedSnapshot(kSnapshotNodes);
+  PosixFileSystem files;
+  for ([[maybe_unused]] auto _ : state) {
+    const auto outcome = publishSnapshot(files, exchange.path, wholeFileOf(document), "-", fileTimeNow());
+    if (outcome.kind != PublishOutcome::Kind::published) state.SkipWithError("the publish failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.size()));
+}
+
+// Write, flush, rename and flush the folder, with no check of the bytes.
+void BM_BarePublish(benchmark::State& state) {
+  BenchExchange exchange(state);
+  const std::string& document = bench::generatedSnapshot(kSnapshotNodes);
+  const std::string temporary = exchange.path + ".menu-snapshot.json.part";
+  const std::string snapshot = exchange.path + std::string(kSnapshotFileName);
+  for ([[maybe_unused]] auto _ : state) {
+    const int fd = open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    const bool written =
+        write(fd, document.data(), document.size()) == static_cast<ssize_t>(document.size()) &&
+        fsync(fd) == 0;
+    if (close(fd) != 0 || !written || std::rename(temporary.c_str(), snapshot.c_str()) != 0) {
+      state.SkipWithError("the bare publish failed");
+      break;
+    }
+    const int folder = open(exchange.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fsync(folder);
+    close(folder);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_TakeQueuedRequests)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareTakeLoop)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PublishSnapshot)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePublish)->UseRealTime()->Unit(benchmark::kMillisecond);
