@@ -71,7 +71,7 @@ class NameReader {
 
 std::strong_ordering compareNumbers(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return a.size() <=> b.size();
-  return a.compare(b) <=> 0;
+  return a <=> b;
 }
 
 std::strong_ordering compareFolded(std::string_view a, std::string_view b) {
@@ -79,10 +79,10 @@ std::strong_ordering compareFolded(std::string_view a, std::string_view b) {
   NameReader right(b);
   while (!left.done() && !right.done()) {
     if (left.atDigit() && right.atDigit()) {
-      if (const auto order = compareNumbers(left.digitRun(), right.digitRun()); order != 0) return order;
+      if (const auto order = compareNumbers(left.digitRun(), right.digitRun()); std::is_neq(order)) return order;
       continue;
     }
-    if (const auto order = left.character() <=> right.character(); order != 0) return order;
+    if (const auto order = left.character() <=> right.character(); std::is_neq(order)) return order;
   }
   return right.done() <=> left.done();
 }
@@ -90,7 +90,7 @@ std::strong_ordering compareFolded(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool comesBefore(std::string_view a, std::string_view b) {
-  if (const auto order = compareFolded(a, b); order != 0) return order < 0;
+  if (const auto order = compareFolded(a, b); std::is_neq(order)) return std::is_lt(order);
   return a < b;
 }
 

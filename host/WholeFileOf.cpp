@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace skiffwise {
 
@@ -10,11 +11,12 @@ WholeFile wholeFileOf(std::string_view bytes) {
   // One byte at least: malloc(0) may give none.
   auto* block = static_cast<char*>(std::malloc(bytes.size() + 1));
   if (block == nullptr) throw std::bad_alloc();
-  if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
+  ByteBuffer buffer(block, bytes.size());
+  if (!bytes.empty()) std::memcpy(buffer.data(), bytes.data(), bytes.size());
   FileStatus status;
   status.kind = FileKind::regular;
   status.size = bytes.size();
-  return {ByteBuffer(block, bytes.size()), status, status};
+  return {std::move(buffer), status, status};
 }
 
 }  // namespace skiffwise
