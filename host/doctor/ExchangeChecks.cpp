@@ -131,6 +131,15 @@ CheckLine snapshotLine(const std::string& directory, FileSystem& files) {
                   "publish the snapshot with skiffwise-host publish, which checks it first");
 }
 
+// ok when there are no names, else the failure that counts and lists them.
+CheckLine leftoversLine(const std::string& what, const std::vector<std::string>& names,
+                        const std::string& none, const std::string& found, const std::string& mend) {
+  if (names.empty()) return okLine(what, none);
+  auto line = failLine(what, std::to_string(names.size()) + " " + found, mend);
+  line.details = names;
+  return line;
+}
+
 void requestLines(const std::string& directory, FileSystem& files, FileTime now, const CheckReport& report) {
   const std::string what = "requests";
   const auto scanned = scanRequests(files, directory, now);
@@ -151,29 +160,12 @@ void requestLines(const std::string& directory, FileSystem& files, FileTime now,
     }
   }
 
-  const auto& stale = scan.requests.staleTemporaries;
-  if (stale.empty()) {
-    report(okLine("temporary files", "none stale"));
-  } else {
-    auto line =
-        failLine("temporary files",
-                 std::to_string(stale.size()) + " in Requests older than ten minutes, left by cut-off writes",
-                 "skiffwise-host take removes them, as every host application should");
-    line.details = stale;
-    report(std::move(line));
-  }
-
-  const auto& abandoned = scan.abandonedClaims;
-  if (abandoned.empty()) {
-    report(okLine("Taken folders", "none whose taker died"));
-  } else {
-    auto line =
-        failLine("Taken folders",
-                 std::to_string(abandoned.size()) + " whose taker died hold requests that nobody takes",
-                 "start the host application, or skiffwise-host take, which takes them over");
-    line.details = abandoned;
-    report(std::move(line));
-  }
+  report(leftoversLine("temporary files", scan.requests.staleTemporaries, "none stale",
+                       "in Requests older than ten minutes, left by cut-off writes",
+                       "skiffwise-host take removes them, as every host application should"));
+  report(leftoversLine("Taken folders", scan.abandonedClaims, "none whose taker died",
+                       "whose taker died hold requests that nobody takes",
+                       "start the host application, or skiffwise-host take, which takes them over"));
 }
 
 }  // namespace

@@ -104,17 +104,21 @@ ProgramResult failure(ProgramResult::Ending ending, const std::string& reason) {
   ::_exit(127);
 }
 
-// Reads both streams until they close or the deadline passes; false when it
-// passed first.
-bool readUntilClosed(int out, int err, Clock::time_point deadline, ProgramResult& result) {
+enum class Wait { done, timedOut, failed };
+
+// Reads both streams until they close or the deadline passes.
+Wait readUntilClosed(int out, int err, Clock::time_point deadline, ProgramResult& result) {
   pollfd streams[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
   std::string* into[2] = {&result.out, &result.err};
   int open = 2;
   while (open > 0) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
+    if (left <= 0) return Wait::timedOut;
     const int ready = ::poll(streams, 2, static_cast<int>(std::min<long long>(left, INT_MAX)));
-    if (ready < 0 && errno != EINTR) return false;
+    if (ready < 0 && errno != EINTR) {
+      result.reason = std::string("poll: ") + std::strerror(errno);
+      return Wait::failed;
+    }
     for (std::size_t i = 0; ready > 0 && i < 2; ++i) {
       if (streams[i].fd < 0 || streams[i].revents == 0) continue;
       char buffer[65536];
@@ -128,18 +132,20 @@ bool readUntilClosed(int out, int err, Clock::time_point deadline, ProgramResult
       }
     }
   }
-  return true;
+  return Wait::done;
 }
 
-// The child's wait status once it has exited, or none when the deadline
-// passed first. Its streams are closed by now, so the end is near.
-std::optional<int> waitUntil(pid_t child, Clock::time_point deadline) {
+// Waits for the child's exit status until the deadline. Its streams are
+// closed by now, so the end is near.
+Wait waitUntil(pid_t child, Clock::time_point deadline, int& status, ProgramResult& result) {
   while (true) {
-    int status = 0;
     const pid_t done = ::waitpid(child, &status, WNOHANG);
-    if (done == child) return status;
-    if (done < 0 && errno != EINTR) return std::nullopt;
-    if (Clock::now() >= deadline) return std::nullopt;
+    if (done == child) return Wait::done;
+    if (done < 0 && errno != EINTR) {
+      result.reason = std::string("waitpid: ") + std::strerror(errno);
+      return Wait::failed;
+    }
+    if (Clock::now() >= deadline) return Wait::timedOut;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
@@ -160,6 +166,7 @@ ProgramResult PosixProgramRunner::run(const std::vector<std::string>& argv, std:
   const auto path = findOnPath(argv.front());
   if (!path) return failure(Ending::notFound, "not found on PATH");
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 
@@ -190,18 +197,18 @@ ProgramResult PosixProgramRunner::run(const std::vector<std::string>& argv, std:
   }
 
   ProgramResult result;
-  std::optional<int> status;
-  if (readUntilClosed(out->read.get(), err->read.get(), deadline, result))
-    status = waitUntil(child, deadline);
-  if (!status) {
+  int status = 0;
+  auto waited = readUntilClosed(out->read.get(), err->read.get(), deadline, result);
+  if (waited == Wait::done) waited = waitUntil(child, deadline, status, result);
+  if (waited != Wait::done) {
     killAndReap(child);
-    result.ending = Ending::timedOut;
-  } else if (WIFEXITED(*status)) {
+    result.ending = waited == Wait::timedOut ? Ending::timedOut : Ending::failed;
+  } else if (WIFEXITED(status)) {
     result.ending = Ending::exited;
-    result.exitStatus = WEXITSTATUS(*status);
+    result.exitStatus = WEXITSTATUS(status);
   } else {
     result.ending = Ending::signalled;
-    result.reason = "ended by signal " + std::to_string(WTERMSIG(*status));
+    result.reason = "ended by signal " + std::to_string(WTERMSIG(status));
   }
   return result;
 }

@@ -171,7 +171,7 @@ TEST_F(ExchangeChecksTest, WaitingRequestsAndTheirAge) {
       {4, "ok: requests: 2 waiting, the oldest for 4 s\n"},
       {599, "ok: requests: 2 waiting, the oldest for 9 min\n"},
       {601, notTaking + "2 waiting, the oldest for 10 min" + mend},
-      {3 * 86400, notTaking + "2 waiting, the oldest for 3 d" + mend},
+      {std::int64_t{3} * 86400, notTaking + "2 waiting, the oldest for 3 d" + mend},
       // A clock set back is no age.
       {-60, "ok: requests: 2 waiting, the oldest for 0 s\n"},
   };
@@ -190,7 +190,7 @@ TEST_F(ExchangeChecksTest, LeftoversOfDeadWritersAndTakers) {
   const auto requests = exchange() / kRequestsFolderName;
   fs::create_directories(requests);
   const std::string stale = std::string(".") + kRequest + ".part";
-  writeFileModified(requests / stale, "{", secondsAgo(11 * 60));
+  writeFileModified(requests / stale, "{", secondsAgo(std::int64_t{11} * 60));
   writeFileModified(requests / (std::string(".") + kLaterRequest + ".part"), "{", secondsAgo(60));
   fs::create_directories(exchange() / kTakenFolderName / "dead-taker");
   fs::create_directories(exchange() / kTakenFolderName / "live-taker");
