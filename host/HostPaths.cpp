@@ -9,7 +9,7 @@ std::string pathIn(std::string_view folder, std::string_view name) {
   return path;
 }
 
-bool olderThanAbandonment(FileTime modified, FileTime now) {
+bool isAbandoned(FileTime modified, FileTime now) {
   const auto age = std::chrono::seconds(now.seconds - modified.seconds) +
                    std::chrono::nanoseconds(now.nanoseconds - modified.nanoseconds);
   return age > kAbandonedAfter;

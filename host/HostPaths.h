@@ -19,7 +19,8 @@ inline constexpr std::chrono::minutes kAbandonedAfter{10};
 // folder + "/" + name, with no "/" doubled.
 [[nodiscard]] std::string pathIn(std::string_view folder, std::string_view name);
 
-[[nodiscard]] bool olderThanAbandonment(FileTime modified, FileTime now);
+// Whether a temporary file modified then was left by a killed writer.
+[[nodiscard]] bool isAbandoned(FileTime modified, FileTime now);
 
 // The present time of the system clock, as file times are given.
 [[nodiscard]] FileTime fileTimeNow();

@@ -79,7 +79,8 @@ std::strong_ordering compareFolded(std::string_view a, std::string_view b) {
   NameReader right(b);
   while (!left.done() && !right.done()) {
     if (left.atDigit() && right.atDigit()) {
-      if (const auto order = compareNumbers(left.digitRun(), right.digitRun()); std::is_neq(order)) return order;
+      if (const auto order = compareNumbers(left.digitRun(), right.digitRun()); std::is_neq(order))
+        return order;
       continue;
     }
     if (const auto order = left.character() <=> right.character(); std::is_neq(order)) return order;

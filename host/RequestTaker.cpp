@@ -53,7 +53,8 @@ NextRequest RequestTaker::next(FileTime now) {
 }
 
 std::optional<FileFault> RequestTaker::done(const TakenRequest& taken) {
-  const std::string path = pathIn(own_ ? own_->path : taken_, taken.name);
+  if (!own_) return FileFault{0, "no request of " + taken.name + " was taken here"};
+  const std::string path = pathIn(own_->path, taken.name);
   if (auto fault = files_.removeFile(path)) return described("cannot remove " + path, *fault);
   return std::nullopt;
 }

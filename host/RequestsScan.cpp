@@ -57,7 +57,7 @@ std::variant<RequestsFolderScan, FileFault> scanRequestsFolder(FileSystem& files
     const FileTime modified = std::get<FileStatus>(status).modified;
     if (request) {
       scan.waiting.push_back({std::move(entry.name), modified});
-    } else if (olderThanAbandonment(modified, now)) {
+    } else if (isAbandoned(modified, now)) {
       scan.staleTemporaries.push_back(std::move(entry.name));
     }
   }

@@ -20,8 +20,7 @@ void removeStaleTemporaries(FileSystem& files, const std::string& folder, FileTi
     if (entry.kind != FileKind::regular || !isPublishTemporaryName(entry.name)) continue;
     const std::string path = pathIn(folder, entry.name);
     const auto status = files.status(path);
-    if (const auto* found = std::get_if<FileStatus>(&status);
-        found && olderThanAbandonment(found->modified, now)) {
+    if (const auto* found = std::get_if<FileStatus>(&status); found && isAbandoned(found->modified, now)) {
       static_cast<void>(files.removeFile(path));
     }
   }

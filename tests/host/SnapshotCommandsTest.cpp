@@ -70,6 +70,13 @@ TEST_F(SnapshotCommands, AFailedWriteToStandardOutputExitsOne) {
   writeFile(file, kGood);
   EXPECT_EQ(runWith({"check", file}, {.out = "/dev/full"}).status, 1);
   EXPECT_EQ(runWith(homeArgs({"publish", file}), {.out = "/dev/full"}).status, 1);
+  // A pipe whose reader is gone fails the write rather than killing the process.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  const pid_t child = spawnProgram(command({"check", file}), {.outDescriptor = fds[1]});
+  close(fds[1]);
+  EXPECT_EQ(exitStatusOf(child), 1);
 }
 
 TEST_F(SnapshotCommands, PublishInstallsAFileOrStandardInputAndSaysWhatTheExtensionShows) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@ struct Streams {
   std::string in = "/dev/null";
   std::string out = "/dev/null";
   std::string err = "/dev/null";
+  // When set, standard output is this descriptor instead of out.
+  int outDescriptor = -1;
 };
 
 // Starts argv (argv[0] a path) with its standard streams on the files
@@ -23,8 +26,12 @@ inline pid_t spawnProgram(const std::vector<std::string>& argv, const Streams& s
   args.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
+    // As a shell would start it, whatever this process ignores.
+    signal(SIGPIPE, SIG_DFL);
     const int in = open(streams.in.c_str(), O_RDONLY);
-    const int out = open(streams.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = streams.outDescriptor >= 0
+                        ? streams.outDescriptor
+                        : open(streams.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
     execv(args[0], args.data());
