@@ -19,10 +19,12 @@ class ByteBuffer {
 
   // A buffer of its own holding a copy of bytes; throws std::bad_alloc.
   [[nodiscard]] static ByteBuffer copyOf(std::string_view bytes) {
-    char* block = static_cast<char*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
-    if (block == nullptr) throw std::bad_alloc();
-    if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
-    return ByteBuffer(block, bytes.size());
+    ByteBuffer copy;
+    copy.block_.reset(static_cast<char*>(std::malloc(bytes.empty() ? 1 : bytes.size())));
+    if (!copy.block_) throw std::bad_alloc();
+    if (!bytes.empty()) std::memcpy(copy.block_.get(), bytes.data(), bytes.size());
+    copy.size_ = bytes.size();
+    return copy;
   }
 
   [[nodiscard]] const char* data() const { return block_.get(); }

@@ -71,9 +71,13 @@ std::vector<FallbackCase> fallbackCases() {
 INSTANTIATE_TEST_SUITE_P(Table, NoReplaceFallbacks, testing::ValuesIn(fallbackCases()),
                          [](const testing::TestParamInfo<FallbackCase>& row) {
                            std::string name = row.param.label;
-                           for (const Fault& fault : row.param.faults)
-                             name += "_" + std::to_string(fault.error);
-                           return name + "_" + std::to_string(row.index);
+                           for (const Fault& fault : row.param.faults) {
+                             name += '_';
+                             name += std::to_string(fault.error);
+                           }
+                           name += '_';
+                           name += std::to_string(row.index);
+                           return name;
                          });
 
 // Any failure before the final name exists leaves nothing behind and says

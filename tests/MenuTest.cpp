@@ -154,7 +154,7 @@ TEST_F(Menus, BuildThatRunsOutOfMemoryLeavesNoTagAPath) {
   publishSnapshot(kSampleTree);
   ASSERT_NE(extension.menu(0), nullptr);
   platform.itemsBeforeAllocationFailure = 2;
-  EXPECT_THROW(extension.menu(0), std::bad_alloc);
+  EXPECT_THROW(static_cast<void>(extension.menu(0)), std::bad_alloc);
   platform.itemsBeforeAllocationFailure.reset();
   EXPECT_TRUE(destinationTable().empty());
 }

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "exchange/RequestFileName.h"
-#include "tests/support/FileContent.h"
 #include "tests/TemporaryDirectory.h"
+#include "tests/support/FileContent.h"
 #include "tests/support/Unprivileged.h"
 
 namespace skiffwise {
@@ -206,7 +206,8 @@ TEST_P(WriteFails, WithADescriptionAndLeavesEverythingAsItWas) {
     failure.setUp(requests);
     const std::string before = treeOf(root.path());
     PosixFileSystem files;
-    const AtomicWriteResult write = files.writeNewFileAtomically(requests.string(), kName, std::string(4096, 'r'));
+    const AtomicWriteResult write =
+        files.writeNewFileAtomically(requests.string(), kName, std::string(4096, 'r'));
     const std::string description = write.written() ? "<written>" : write.detail;
     const std::string after = treeOf(root.path());
     fs::permissions(root.path(), fs::perms::owner_all);

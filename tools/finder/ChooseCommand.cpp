@@ -32,8 +32,9 @@ std::vector<FileURL> selectionOf(const std::vector<std::string>& paths) {
 
 void listSelectable(const StandInMenu& menu, const std::string& place) {
   for (const auto& item : menu.items) {
-    const std::string title = shownTitle(item->title);
-    const std::string here = place.empty() ? title : place + " > " + title;
+    std::string here = place;
+    if (!here.empty()) here += " > ";
+    here += shownTitle(item->title);
     if (item->submenu) listSelectable(*item->submenu, here);
     if (item->action == Action::destinationChosen && item->tagValue) {
       std::cerr << "  " << *item->tagValue << "  " << here << "\n";

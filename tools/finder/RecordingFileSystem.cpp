@@ -5,16 +5,23 @@ namespace skiffwise::finder {
 std::variant<WholeFile, FileFault> RecordingFileSystem::readWholeFile(const std::string& path) {
   auto outcome = PosixFileSystem::readWholeFile(path);
   if (const auto* whole = std::get_if<WholeFile>(&outcome)) {
-    lastRead =
-        Read{path, WholeFile{ByteBuffer::copyOf(whole->bytes.view()), whole->opened, whole->afterRead}};
+    lastRead = Read{path, std::string(whole->bytes.view()), whole->opened, whole->afterRead};
   } else {
-    lastRead = Read{path, std::get<FileFault>(outcome)};
+    lastRead = Read{path, std::get<FileFault>(outcome), FileStatus{}, FileStatus{}};
   }
   return outcome;
 }
 
-AtomicWriteResult RecordingFileSystem::writeNewFileAtomically(const std::string& folder,
-                                                              const std::string& name,
+// The analyzer does not follow ByteBuffer's deleter into the variant, and
+// so takes the block for leaked.
+// NOLINTBEGIN(clang-analyzer-unix.Malloc)
+std::variant<WholeFile, FileFault> RecordingFileSystem::Read::outcome() const {
+  if (const auto* fault = std::get_if<FileFault>(&bytes)) return *fault;
+  return WholeFile{ByteBuffer::copyOf(std::get<std::string>(bytes)), opened, afterRead};
+}
+// NOLINTEND(clang-analyzer-unix.Malloc)
+
+AtomicWriteResult RecordingFileSystem::writeNewFileAtomically(const std::string& folder, const std::string& name,
                                                               std::string_view bytes) {
   AtomicWriteResult write = PosixFileSystem::writeNewFileAtomically(folder, name, bytes);
   if (write.written()) written.push_back(write.detail);

@@ -20,9 +20,15 @@ class RecordingFileSystem final : public PosixFileSystem {
 
   struct Read {
     std::string path;
-    std::variant<WholeFile, FileFault> outcome;
+    // A copy of the bytes and statuses handed over, or why there were none.
+    std::variant<std::string, FileFault> bytes;
+    FileStatus opened;
+    FileStatus afterRead;
+
+    // The read again, as the reader was handed it.
+    [[nodiscard]] std::variant<WholeFile, FileFault> outcome() const;
   };
-  // The last file read, with a copy of what the read handed over.
+  // The last file read.
   std::optional<Read> lastRead;
   // Every file that an atomic write created, by its final path.
   std::vector<std::string> written;
