@@ -21,7 +21,8 @@ std::variant<WholeFile, FileFault> RecordingFileSystem::Read::outcome() const {
 }
 // NOLINTEND(clang-analyzer-unix.Malloc)
 
-AtomicWriteResult RecordingFileSystem::writeNewFileAtomically(const std::string& folder, const std::string& name,
+AtomicWriteResult RecordingFileSystem::writeNewFileAtomically(const std::string& folder,
+                                                              const std::string& name,
                                                               std::string_view bytes) {
   AtomicWriteResult write = PosixFileSystem::writeNewFileAtomically(folder, name, bytes);
   if (write.written()) written.push_back(write.detail);
