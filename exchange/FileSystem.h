@@ -136,6 +136,10 @@ class FileSystem {
   [[nodiscard]] virtual std::variant<std::unique_ptr<FileLock>, FileFault> lockExclusively(
       const std::string& path) = 0;
 
+  // Whether this process may list, read and change the entries of the
+  // folder at path, asked without changing anything; a fault says why not.
+  [[nodiscard]] virtual std::optional<FileFault> checkFolderAccess(const std::string& path) = 0;
+
   [[nodiscard]] virtual std::variant<std::unique_ptr<FolderWatch>, FileFault> watchFolder(
       const std::string& path) = 0;
 };

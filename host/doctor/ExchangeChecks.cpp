@@ -57,23 +57,7 @@ std::string ageText(std::chrono::seconds seconds) {
   return std::to_string(count / 86400) + " d";
 }
 
-// Whether a folder can be made in folder, by making and removing one: the
-// file interface tells no permissions, and this also meets ACLs and
-// read-only volumes.
-std::optional<FileFault> writeFault(const std::string& folder, FileSystem& files, FileTime now) {
-  std::array<unsigned char, 8> random{};
-  if (!files.fillRandom(random)) random.fill(static_cast<unsigned char>(now.nanoseconds));
-  std::string name = ".skiffwise-doctor-";
-  for (const unsigned char byte : random) {
-    name += "0123456789abcdef"[byte >> 4];
-    name += "0123456789abcdef"[byte & 15];
-  }
-  const auto probe = pathIn(folder, name);
-  if (auto fault = files.createFolder(probe)) return fault;
-  return files.removeFolder(probe);
-}
-
-CheckLine exchangeDirectoryLine(const std::string& directory, FileSystem& files, FileTime now) {
+CheckLine exchangeDirectoryLine(const std::string& directory, FileSystem& files) {
   const std::string what = "exchange directory";
   const auto status = files.status(withoutTrailingSlash(directory));
   if (const auto* fault = std::get_if<FileFault>(&status)) {
@@ -93,7 +77,7 @@ CheckLine exchangeDirectoryLine(const std::string& directory, FileSystem& files,
   if (const auto* fault = std::get_if<FileFault>(&listed)) {
     return failLine(what, directory + " cannot be read: " + fault->reason, kGrant);
   }
-  if (const auto fault = writeFault(directory, files, now)) {
+  if (const auto fault = files.checkFolderAccess(directory)) {
     return failLine(what, directory + " cannot be written: " + fault->reason, kGrant);
   }
   return okLine(what, directory);
@@ -172,7 +156,7 @@ void requestLines(const std::string& directory, FileSystem& files, FileTime now,
 
 void checkExchange(const std::string& exchangeDirectory, FileSystem& files, FileTime now,
                    const CheckReport& report) {
-  report(exchangeDirectoryLine(exchangeDirectory, files, now));
+  report(exchangeDirectoryLine(exchangeDirectory, files));
   report(requestsFolderLine(exchangeDirectory, files));
   report(snapshotLine(exchangeDirectory, files));
   requestLines(exchangeDirectory, files, now, report);

@@ -28,6 +28,7 @@ class PosixFileSystem : public FileSystem {
   std::optional<FileFault> removeFolder(const std::string& path) override;
   std::optional<FileFault> createFolder(const std::string& path) override;
   std::variant<std::unique_ptr<FileLock>, FileFault> lockExclusively(const std::string& path) override;
+  std::optional<FileFault> checkFolderAccess(const std::string& path) override;
   std::variant<std::unique_ptr<FolderWatch>, FileFault> watchFolder(const std::string& path) override;
 
  private:

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -94,6 +95,10 @@ std::optional<FileFault> PosixFileSystem::removeFolder(const std::string& path) 
 
 std::optional<FileFault> PosixFileSystem::createFolder(const std::string& path) {
   return outcomeOf(calls_.mkdir(path.c_str(), 0777));
+}
+
+std::optional<FileFault> PosixFileSystem::checkFolderAccess(const std::string& path) {
+  return outcomeOf(calls_.access(path.c_str(), R_OK | W_OK | X_OK));
 }
 
 std::variant<std::unique_ptr<FileLock>, FileFault> PosixFileSystem::lockExclusively(const std::string& path) {

@@ -132,6 +132,11 @@ int SystemCalls::openWatch(const char* path) {
 #endif
 }
 
+int SystemCalls::access(const char* path, int mode) {
+  SKIFFWISE_FAIL_IF_ASKED(access)
+  return ::access(path, mode);
+}
+
 #undef SKIFFWISE_FAIL_IF_ASKED
 
 }  // namespace skiffwise

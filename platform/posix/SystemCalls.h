@@ -29,6 +29,7 @@ class SystemCalls {
     getentropy,
     flock,
     openWatch,
+    access,
   };
 
   virtual ~SystemCalls() = default;
@@ -56,6 +57,7 @@ class SystemCalls {
   // an inotify instance watching it on Linux, the folder opened for events
   // only on macOS.
   int openWatch(const char* path);
+  int access(const char* path, int mode);
 
  protected:
   // Runs before every call. A non-zero result is an errno with which the

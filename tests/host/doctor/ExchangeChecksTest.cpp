@@ -111,7 +111,7 @@ TEST_F(ExchangeChecksTest, TheUserMustReadAndWriteIt) {
   files_.calls.fail(Call::open, 1, EACCES);
   EXPECT_EQ(about("exchange directory"),
             "fail: exchange directory: " + directory() + " cannot be read: " + std::strerror(EACCES) + grant);
-  files_.calls.fail(Call::mkdir, 1, EROFS);
+  files_.calls.fail(Call::access, 1, EROFS);
   EXPECT_EQ(about("exchange directory"), "fail: exchange directory: " + directory() +
                                              " cannot be written: " + std::strerror(EROFS) + grant);
 }
@@ -119,7 +119,9 @@ TEST_F(ExchangeChecksTest, TheUserMustReadAndWriteIt) {
 TEST_F(ExchangeChecksTest, LookingChangesNothing) {
   publish();
   const auto before = fs::last_write_time(exchange() / kSnapshotFileName);
+  const auto folderBefore = fs::last_write_time(exchange());
   (void)lines();
+  EXPECT_EQ(fs::last_write_time(exchange()), folderBefore);
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(exchange())) names.insert(entry.path().filename().string());
   EXPECT_EQ(names, std::set<std::string>{std::string(kSnapshotFileName)});
