@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <tuple>
 #include <vector>
 
 #include "exchange/ExchangeDirectory.h"
@@ -87,13 +86,11 @@ std::optional<FileFault> RequestTaker::takeOver(const AbandonedClaim& claim) {
       return described("cannot take over " + pathIn(folder, entry.name), *fault);
     }
     const auto status = files_.status(to);
-    const auto* found_status = std::get_if<FileStatus>(&status);
-    found.push_back({entry.name, found_status ? found_status->modified : FileTime{}});
+    const auto* moved = std::get_if<FileStatus>(&status);
+    found.push_back({moved ? moved->modified : FileTime{}, entry.name});
   }
   static_cast<void>(files_.removeFolder(folder));
-  std::sort(found.begin(), found.end(), [](const WaitingRequest& a, const WaitingRequest& b) {
-    return std::tie(a.modified, a.name) < std::tie(b.modified, b.name);
-  });
+  std::sort(found.begin(), found.end());
   for (auto& request : found) claimed_.push_back(std::move(request.name));
   return std::nullopt;
 }

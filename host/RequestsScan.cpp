@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <tuple>
 
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/RequestFileName.h"
@@ -56,14 +55,12 @@ std::variant<RequestsFolderScan, FileFault> scanRequestsFolder(FileSystem& files
     }
     const FileTime modified = std::get<FileStatus>(status).modified;
     if (request) {
-      scan.waiting.push_back({std::move(entry.name), modified});
+      scan.waiting.push_back({modified, std::move(entry.name)});
     } else if (isAbandoned(modified, now)) {
       scan.staleTemporaries.push_back(std::move(entry.name));
     }
   }
-  std::sort(scan.waiting.begin(), scan.waiting.end(), [](const WaitingRequest& a, const WaitingRequest& b) {
-    return std::tie(a.modified, a.name) < std::tie(b.modified, b.name);
-  });
+  std::sort(scan.waiting.begin(), scan.waiting.end());
   return scan;
 }
 

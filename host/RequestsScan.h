@@ -9,17 +9,18 @@
 
 namespace skiffwise {
 
+// Ordered as requests are taken: oldest modification time first, ties by
+// name.
 struct WaitingRequest {
-  std::string name;
   FileTime modified;
+  std::string name;
 
-  friend bool operator==(const WaitingRequest&, const WaitingRequest&) = default;
+  friend auto operator<=>(const WaitingRequest&, const WaitingRequest&) = default;
 };
 
 // What the Requests folder holds for a taker.
 struct RequestsFolderScan {
-  // Request files in taking order: oldest modification time first, ties by
-  // name.
+  // Request files in taking order.
   std::vector<WaitingRequest> waiting;
   // Names of the extension's temporary files ("." + request file name +
   // ".part") older than ten minutes, which a killed write left.

@@ -54,10 +54,10 @@ TEST_F(RequestsScanTest, WaitingRequestsComeOldestFirstThenByName) {
   writeFileModified(pathIn(requests, kA), "{}", {kNow.seconds - 60, 2});
   writeFileModified(pathIn(requests, "3" + kA.substr(1)), "{}", {kNow.seconds - 60, 1});
   const auto scan = scanned();
-  EXPECT_EQ(scan.waiting, (std::vector<WaitingRequest>{{"3" + kA.substr(1), {kNow.seconds - 60, 1}},
-                                                       {kA, {kNow.seconds - 60, 2}},
-                                                       {kB, {kNow.seconds - 60, 2}},
-                                                       {kC, secondsBefore(30)}}));
+  EXPECT_EQ(scan.waiting, (std::vector<WaitingRequest>{{{kNow.seconds - 60, 1}, "3" + kA.substr(1)},
+                                                       {{kNow.seconds - 60, 2}, kA},
+                                                       {{kNow.seconds - 60, 2}, kB},
+                                                       {secondsBefore(30), kC}}));
 }
 
 TEST_F(RequestsScanTest, OnlyTemporariesOlderThanTenMinutesAreStaleAndOtherFilesCountForNothing) {
