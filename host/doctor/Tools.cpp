@@ -45,7 +45,10 @@ std::variant<ProgramResult, CheckLine> Tools::run(const std::vector<std::string>
 
 std::string commandText(const std::vector<std::string>& argv) {
   std::string text;
-  for (const auto& arg : argv) text += (text.empty() ? "" : " ") + quoted(arg);
+  for (const auto& arg : argv) {
+    if (!text.empty()) text += ' ';
+    text += quoted(arg);
+  }
   return text;
 }
 
