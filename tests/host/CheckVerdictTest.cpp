@@ -78,7 +78,7 @@ TEST_F(CheckVerdict, AgreesOnWhatHostsGetWrong) {
       {"no generated", R"({"roots":[)" + kLeaf + "]}"},
       {"a trailing comma", snapshotText(kLeaf + ",")},
       {"a comment", "// made by hand\n" + snapshotText(kLeaf)},
-      {"a top-level array", "[" + snapshotText(kLeaf) + "]"},
+      {"a top-level array", std::string("[").append(snapshotText(kLeaf)).append("]")},
       {"a name that is not UTF-8", snapshotText(nodeText("\xC3(", "/a"))},
       {"a raw line feed in a path", snapshotText(nodeText("A", "/a\nb"))},
       {"empty", ""},

@@ -28,7 +28,11 @@ std::string shapeOf(const std::vector<SnapshotNode>& nodes, const std::string& p
     if (!out.empty()) out += ' ';
     out += node.name;
     if (node.path != parent + "/" + node.name) out += "(at " + node.path + ")";
-    if (!node.children.empty()) out += "[" + shapeOf(node.children, node.path) + "]";
+    if (!node.children.empty()) {
+      out += '[';
+      out += shapeOf(node.children, node.path);
+      out += ']';
+    }
   }
   return out;
 }

@@ -145,8 +145,8 @@ TEST_F(RequestTakerTest, UnreadableRequestsGoToRejectedWithTheirReason) {
 }
 
 TEST_F(RequestTakerTest, RemovesStaleTemporariesAndLeavesEverythingElse) {
-  const std::string stale = "." + requestName(1) + ".part";
-  const std::string young = "." + requestName(2) + ".part";
+  const std::string stale = std::string(".").append(requestName(1)).append(".part");
+  const std::string young = std::string(".").append(requestName(2)).append(".part");
   writeFileModified(pathIn(requests, stale), "{", {kNow.seconds - 601, 0});
   writeFileModified(pathIn(requests, young), "{", {kNow.seconds - 599, 0});
   writeFileModified(pathIn(requests, "notes.txt"), "", {kNow.seconds - 3600, 0});

@@ -52,12 +52,13 @@ TEST_F(RequestsScanTest, WaitingRequestsComeOldestFirstThenByName) {
   writeFileModified(pathIn(requests, kC), "{}", secondsBefore(30));
   writeFileModified(pathIn(requests, kB), "{}", {kNow.seconds - 60, 2});
   writeFileModified(pathIn(requests, kA), "{}", {kNow.seconds - 60, 2});
-  writeFileModified(pathIn(requests, "3" + kA.substr(1)), "{}", {kNow.seconds - 60, 1});
+  writeFileModified(pathIn(requests, std::string("3").append(kA, 1)), "{}", {kNow.seconds - 60, 1});
   const auto scan = scanned();
-  EXPECT_EQ(scan.waiting, (std::vector<WaitingRequest>{{{kNow.seconds - 60, 1}, "3" + kA.substr(1)},
-                                                       {{kNow.seconds - 60, 2}, kA},
-                                                       {{kNow.seconds - 60, 2}, kB},
-                                                       {secondsBefore(30), kC}}));
+  EXPECT_EQ(scan.waiting,
+            (std::vector<WaitingRequest>{{{kNow.seconds - 60, 1}, std::string("3").append(kA, 1)},
+                                         {{kNow.seconds - 60, 2}, kA},
+                                         {{kNow.seconds - 60, 2}, kB},
+                                         {secondsBefore(30), kC}}));
 }
 
 TEST_F(RequestsScanTest, OnlyTemporariesOlderThanTenMinutesAreStaleAndOtherFilesCountForNothing) {
@@ -72,9 +73,9 @@ TEST_F(RequestsScanTest, OnlyTemporariesOlderThanTenMinutesAreStaleAndOtherFiles
       {"0a8e2f1c-3b4d-4e5f-8a6b-7c8d9e0f1a2b.json", "file"},  // lower case
       {kA + ".part", "file"},                                 // not hidden
       {".menu-snapshot.json.0123456789abcdef.part", "file"},
-      {"." + kC.substr(0, 40) + ".part", "file"},
+      {std::string(".").append(kC, 0, 40).append(".part"), "file"},
       {kC, "folder"},
-      {"3" + kA.substr(1), "link"},
+      {std::string("3").append(kA, 1), "link"},
       {"." + kC + ".part", "link"},
   };
   for (const auto& u : unrelated) {

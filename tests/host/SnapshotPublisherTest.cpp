@@ -37,7 +37,10 @@ constexpr FileTime kNow{1'800'000'000, 0};
 // count root leaves, all named after mark.
 std::string documentOf(const std::string& mark, std::size_t count) {
   std::string roots;
-  for (std::size_t i = 0; i < count; ++i) roots += (i ? "," : "") + nodeText(mark, "/" + std::to_string(i));
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) roots += ',';
+    roots += nodeText(mark, std::string("/").append(std::to_string(i)));
+  }
   return snapshotText(roots);
 }
 
@@ -46,8 +49,14 @@ std::set<std::string> treeOf(const fs::path& root) {
   std::set<std::string> entries;
   std::error_code missing;
   for (const auto& entry : fs::recursive_directory_iterator(root, missing)) {
-    entries.insert(entry.path().string() +
-                   (entry.is_regular_file() ? "=" + *fileContent(entry.path()) : "/"));
+    std::string line = entry.path().string();
+    if (entry.is_regular_file()) {
+      line += '=';
+      line += *fileContent(entry.path());
+    } else {
+      line += '/';
+    }
+    entries.insert(std::move(line));
   }
   return entries;
 }
@@ -164,7 +173,7 @@ TEST_F(SnapshotPublisher, EveryMenuReadDuringPublishingIsAWholeSnapshot) {
 // The publishing process dies at any moment: the snapshot is some document
 // it published, whole.
 TEST_F(SnapshotPublisher, APublishKilledAtAnyMomentLeavesAWholeSnapshot) {
-  const auto document = [](int k) { return documentOf("n" + std::to_string(k), 2000); };
+  const auto document = [](int k) { return documentOf(std::string("n").append(std::to_string(k)), 2000); };
   ASSERT_EQ(publish(document(0)).kind, PublishOutcome::Kind::published);
   std::mt19937 random(7);
   for (int round = 0; round < 20; ++round) {
