@@ -7,13 +7,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#if defined(__linux__)
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#else
-#include <sys/mount.h>
-#endif
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/support/BenchFolder.h"
 #include "bench/support/GeneratedSnapshot.h"
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/RequestFileName.h"
@@ -41,41 +35,17 @@ const std::string kRequest =
     R"({"op":"ask","dest":"\/Volumes\/Archive\/Projects\/2025","sources":["\/Users\/me\/Documents\/)"
     R"(Invoices\/march.pdf","\/Users\/me\/Documents\/Invoices\/april.pdf","\/Users\/me\/Desktop\/n.txt"]})";
 
-// An exchange directory under SKIFFWISE_BENCH_DIR (default: the working
-// directory), removed afterwards; flushes on tmpfs cost nothing, so a
-// publish there would say nothing about a disk.
-class BenchExchange {
- public:
-  explicit BenchExchange(benchmark::State& state) {
-    const char* base = std::getenv("SKIFFWISE_BENCH_DIR");
-    std::string pattern = std::string(base != nullptr ? base : ".") + "/skiffwise-host-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      state.SkipWithError("cannot create a folder under SKIFFWISE_BENCH_DIR");
-      return;
-    }
-    home_ = std::filesystem::absolute(pattern);
-    path = exchangeDirectoryPath(home_.string());
-    std::filesystem::create_directories(pathIn(path, kRequestsFolderName));
-    struct statfs fileSystem {};
-#if defined(__linux__)
-    const bool tmpfs = statfs(path.c_str(), &fileSystem) != 0 || fileSystem.f_type == TMPFS_MAGIC;
-#else
-    const bool tmpfs =
-        statfs(path.c_str(), &fileSystem) != 0 || std::string_view(fileSystem.f_fstypename) == "tmpfs";
-#endif
-    if (tmpfs) state.SkipWithError("SKIFFWISE_BENCH_DIR must lie on a disk-backed file system, not tmpfs");
-  }
-  BenchExchange(const BenchExchange&) = delete;
-  BenchExchange& operator=(const BenchExchange&) = delete;
-  ~BenchExchange() {
-    std::error_code ignored;
-    if (!home_.empty()) std::filesystem::remove_all(home_, ignored);
+// An exchange directory in a fresh folder on a disk: a publish on tmpfs
+// would say nothing about one.
+struct BenchExchange {
+  explicit BenchExchange(benchmark::State& state)
+      : folder(state, "skiffwise-host-bench"),
+        path(folder.path().empty() ? std::string() : exchangeDirectoryPath(folder.path())) {
+    if (!path.empty()) std::filesystem::create_directories(pathIn(path, kRequestsFolderName));
   }
 
-  std::string path;
-
- private:
-  std::filesystem::path home_;
+  const BenchFolder folder;
+  const std::string path;
 };
 
 void queueRequests(const std::string& requests) {

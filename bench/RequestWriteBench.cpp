@@ -3,13 +3,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#if defined(__linux__)
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#else
-#include <sys/mount.h>
-#endif
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "bench/support/BenchFolder.h"
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/RequestFileName.h"
 #include "extension/FinderSyncExtension.h"
@@ -30,44 +24,6 @@ namespace {
 const std::string kRequest =
     R"({"op":"ask","dest":"\/Volumes\/Archive\/Projects\/2025","sources":["\/Users\/me\/Documents\/)"
     R"(Invoices\/march.pdf","\/Users\/me\/Documents\/Invoices\/april.pdf","\/Users\/me\/Desktop\/n.txt"]})";
-
-// On tmpfs the flushes cost nothing, so the figures would say nothing about a disk.
-bool onDisk(const std::string& path) {
-  struct statfs fileSystem {};
-  if (statfs(path.c_str(), &fileSystem) != 0) return false;
-#if defined(__linux__)
-  return fileSystem.f_type != TMPFS_MAGIC;
-#else
-  return std::string_view(fileSystem.f_fstypename) != "tmpfs";
-#endif
-}
-
-// A fresh folder under SKIFFWISE_BENCH_DIR (default: the working directory), removed afterwards.
-class BenchFolder {
- public:
-  explicit BenchFolder(benchmark::State& state) {
-    const char* base = std::getenv("SKIFFWISE_BENCH_DIR");
-    std::string pattern = std::string(base != nullptr ? base : ".") + "/skiffwise-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      state.SkipWithError("cannot create a folder under SKIFFWISE_BENCH_DIR");
-      return;
-    }
-    path_ = pattern;
-    if (!onDisk(path_)) {
-      state.SkipWithError("SKIFFWISE_BENCH_DIR must lie on a disk-backed file system, not tmpfs");
-    }
-  }
-  BenchFolder(const BenchFolder&) = delete;
-  BenchFolder& operator=(const BenchFolder&) = delete;
-  ~BenchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 bool bareWrite(const std::string& folder, const std::string& name) {
   const std::string finalPath = folder + "/" + name;
@@ -84,7 +40,7 @@ bool bareWrite(const std::string& folder, const std::string& name) {
 }
 
 void BM_BareWrite(benchmark::State& state) {
-  const BenchFolder folder(state);
+  const skiffwise::BenchFolder folder(state, "skiffwise-bench");
   skiffwise::PosixFileSystem files;
   for ([[maybe_unused]] auto _ : state) {
     if (!bareWrite(folder.path(), *skiffwise::newRequestFileName(files))) {
@@ -96,7 +52,7 @@ void BM_BareWrite(benchmark::State& state) {
 BENCHMARK(BM_BareWrite)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_WriteNewFileAtomically(benchmark::State& state) {
-  const BenchFolder folder(state);
+  const skiffwise::BenchFolder folder(state, "skiffwise-bench");
   skiffwise::PosixFileSystem files;
   for ([[maybe_unused]] auto _ : state) {
     if (!files.writeNewFileAtomically(folder.path(), *skiffwise::newRequestFileName(files), kRequest)
@@ -111,7 +67,7 @@ BENCHMARK(BM_WriteNewFileAtomically)->UseRealTime()->Unit(benchmark::kMicrosecon
 // The whole choice: tag lookup, selection, encoding, folder creation, name
 // and the atomic write of the same bytes, with the host reported running.
 void BM_Dispatch(benchmark::State& state) {
-  const BenchFolder home(state);
+  const skiffwise::BenchFolder home(state, "skiffwise-bench");
   if (home.path().empty()) return;
   const std::string exchange = skiffwise::exchangeDirectoryPath(home.path());
   std::filesystem::create_directories(exchange);
