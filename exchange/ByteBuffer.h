@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
 
 namespace skiffwise {
 
@@ -16,33 +16,36 @@ class ByteBuffer {
   ByteBuffer() = default;
   // Takes over block, which malloc gave and which holds size bytes.
   ByteBuffer(char* block, std::size_t size) : block_(block), size_(size) {}
+  ByteBuffer(ByteBuffer&& other) noexcept
+      : block_(std::exchange(other.block_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  ByteBuffer& operator=(ByteBuffer&& other) noexcept {
+    std::swap(block_, other.block_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  ~ByteBuffer() { std::free(block_); }
 
   // A buffer of its own holding a copy of bytes; throws std::bad_alloc.
   [[nodiscard]] static ByteBuffer copyOf(std::string_view bytes) {
-    ByteBuffer copy;
-    copy.block_.reset(static_cast<char*>(std::malloc(bytes.empty() ? 1 : bytes.size())));
-    if (!copy.block_) throw std::bad_alloc();
-    if (!bytes.empty()) std::memcpy(copy.block_.get(), bytes.data(), bytes.size());
-    copy.size_ = bytes.size();
-    return copy;
+    char* block = static_cast<char*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+    if (block == nullptr) throw std::bad_alloc();
+    if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
+    return ByteBuffer(block, bytes.size());
   }
 
-  [[nodiscard]] const char* data() const { return block_.get(); }
-  [[nodiscard]] char* data() { return block_.get(); }
+  [[nodiscard]] const char* data() const { return block_; }
+  [[nodiscard]] char* data() { return block_; }
   [[nodiscard]] std::size_t size() const { return size_; }
-  [[nodiscard]] std::string_view view() const { return {block_.get(), size_}; }
+  [[nodiscard]] std::string_view view() const { return {block_, size_}; }
 
   // The block, now the caller's to free().
   [[nodiscard]] char* release() {
     size_ = 0;
-    return block_.release();
+    return std::exchange(block_, nullptr);
   }
 
  private:
-  struct Free {
-    void operator()(char* block) const { std::free(block); }
-  };
-  std::unique_ptr<char, Free> block_;
+  char* block_ = nullptr;
   std::size_t size_ = 0;
 };
 

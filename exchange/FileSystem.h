@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,7 +28,10 @@ struct FileTime {
   std::int64_t seconds = 0;
   std::int64_t nanoseconds = 0;
   friend bool operator==(const FileTime&, const FileTime&) = default;
-  friend auto operator<=>(const FileTime&, const FileTime&) = default;
+  friend std::strong_ordering operator<=>(const FileTime& a, const FileTime& b) {
+    const std::strong_ordering bySeconds = a.seconds <=> b.seconds;
+    return std::is_neq(bySeconds) ? bySeconds : a.nanoseconds <=> b.nanoseconds;
+  }
 };
 
 struct FileStatus {

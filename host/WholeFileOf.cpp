@@ -3,10 +3,12 @@
 namespace skiffwise {
 
 WholeFile wholeFileOf(std::string_view bytes) {
-  FileStatus status;
-  status.kind = FileKind::regular;
-  status.size = bytes.size();
-  return {ByteBuffer::copyOf(bytes), status, status};
+  WholeFile whole;
+  whole.bytes = ByteBuffer::copyOf(bytes);
+  whole.opened.kind = FileKind::regular;
+  whole.opened.size = bytes.size();
+  whole.afterRead = whole.opened;
+  return whole;
 }
 
 }  // namespace skiffwise

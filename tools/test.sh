@@ -53,7 +53,7 @@ plain_release() {
 
 # Reads build/default's compilation database.
 clang_tidy() {
-  git ls-files 'exchange/*.cpp' 'extension/*.cpp' 'platform/*.cpp' 'tools/*.cpp' |
+  git ls-files 'exchange/*.cpp' 'extension/*.cpp' 'platform/*.cpp' 'host/*.cpp' 'tools/*.cpp' |
     xargs -P "$(nproc)" -n 1 clang-tidy -p build/default --quiet
 }
 

@@ -12,14 +12,14 @@ std::variant<WholeFile, FileFault> RecordingFileSystem::readWholeFile(const std:
   return outcome;
 }
 
-// The analyzer does not follow ByteBuffer's deleter into the variant, and
-// so takes the block for leaked.
-// NOLINTBEGIN(clang-analyzer-unix.Malloc)
 std::variant<WholeFile, FileFault> RecordingFileSystem::Read::outcome() const {
   if (const auto* fault = std::get_if<FileFault>(&bytes)) return *fault;
-  return WholeFile{ByteBuffer::copyOf(std::get<std::string>(bytes)), opened, afterRead};
+  WholeFile whole;
+  whole.bytes = ByteBuffer::copyOf(std::get<std::string>(bytes));
+  whole.opened = opened;
+  whole.afterRead = afterRead;
+  return whole;
 }
-// NOLINTEND(clang-analyzer-unix.Malloc)
 
 AtomicWriteResult RecordingFileSystem::writeNewFileAtomically(const std::string& folder,
                                                               const std::string& name,
