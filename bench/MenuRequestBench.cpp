@@ -5,20 +5,44 @@
 #include "bench/support/SnapshotHome.h"
 #include "exchange/Snapshot.h"
 #include "extension/FinderSyncExtension.h"
+#include "platform/counting/CountingPlatform.h"
 #include "platform/posix/PosixFileSystem.h"
 
 namespace skiffwise::bench {
 namespace {
+
+// Arguments: the count of nodes, and the shape (0 escape-heavy, 1 mostly ASCII).
+const std::string& documentFor(const benchmark::State& state) {
+  return generatedSnapshot(static_cast<std::size_t>(state.range(0)),
+                           state.range(1) == 0 ? Shape::escapeHeavy : Shape::mostlyAscii);
+}
 
 void countBytes(benchmark::State& state, std::size_t size) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
   state.counters["file_bytes"] = static_cast<double>(size);
 }
 
-// The whole request as Finder makes it: read the file, decode, build the
-// menu with the stand-in recording every item.
-void BM_MenuRequest(benchmark::State& state) {
-  const std::string& document = generatedSnapshot(static_cast<std::size_t>(state.range(0)));
+// The whole request as Finder makes it: read the file, decode, fill the
+// table, build the menu and free it all, with a platform that only counts:
+// the extension's own cost.
+void BM_MenuRequestCounted(benchmark::State& state) {
+  const std::string& document = documentFor(state);
+  SnapshotHome home(document);
+  CountingPlatform counting(home.platform);
+  PosixFileSystem files;
+  SkiffwiseSyncExtension extension(counting, files);
+  if (!extension.menu(0)) return state.SkipWithError("no menu");
+  for (auto _ : state) {
+    auto menu = extension.menu(0);
+    benchmark::DoNotOptimize(menu.get());
+  }
+  countBytes(state, document.size());
+}
+
+// The same with the stand-in recording every item, as tests and the
+// stand-in Finder see it.
+void BM_MenuRequestRecorded(benchmark::State& state) {
+  const std::string& document = documentFor(state);
   SnapshotHome home(document);
   PosixFileSystem files;
   SkiffwiseSyncExtension extension(home.platform, files);
@@ -30,8 +54,11 @@ void BM_MenuRequest(benchmark::State& state) {
   countBytes(state, document.size());
 }
 
+// Decoding in place consumes the bytes, so each decode starts with a copy
+// of the document into the buffer that the snapshot takes over, and ends
+// with freeing the snapshot.
 void BM_DecodeSnapshot(benchmark::State& state) {
-  const std::string& document = generatedSnapshot(static_cast<std::size_t>(state.range(0)));
+  const std::string& document = documentFor(state);
   for (auto _ : state) {
     auto snapshot = readSnapshot(document);
     benchmark::DoNotOptimize(&snapshot);
@@ -41,7 +68,7 @@ void BM_DecodeSnapshot(benchmark::State& state) {
 
 // A parser kept from one parse to the next, as simdjson is meant to be used.
 void BM_SimdjsonParse(benchmark::State& state) {
-  const std::string& document = generatedSnapshot(static_cast<std::size_t>(state.range(0)));
+  const std::string& document = documentFor(state);
   const simdjson::padded_string padded(document);
   simdjson::dom::parser parser;
   for (auto _ : state) {
@@ -52,23 +79,15 @@ void BM_SimdjsonParse(benchmark::State& state) {
   countBytes(state, document.size());
 }
 
-// A new parser per parse, as a request that keeps nothing would need.
-void BM_SimdjsonParseFreshParser(benchmark::State& state) {
-  const std::string& document = generatedSnapshot(static_cast<std::size_t>(state.range(0)));
-  const simdjson::padded_string padded(document);
-  for (auto _ : state) {
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    if (parser.parse(padded).get(root) != simdjson::SUCCESS) return state.SkipWithError("simdjson refused");
-    benchmark::DoNotOptimize(root);
-  }
-  countBytes(state, document.size());
+void sizesAndShapes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgNames({"nodes", "ascii"})->ArgsProduct({{1000, 10000, 100000}, {0, 1}});
+  benchmark->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_MenuRequest)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeSnapshot)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SimdjsonParse)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SimdjsonParseFreshParser)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuRequestCounted)->Apply(sizesAndShapes);
+BENCHMARK(BM_MenuRequestRecorded)->Apply(sizesAndShapes);
+BENCHMARK(BM_DecodeSnapshot)->Apply(sizesAndShapes);
+BENCHMARK(BM_SimdjsonParse)->Apply(sizesAndShapes);
 
 }  // namespace
 }  // namespace skiffwise::bench

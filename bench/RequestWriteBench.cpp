@@ -86,9 +86,9 @@ void BM_Dispatch(benchmark::State& state) {
   skiffwise::PosixFileSystem files;
   skiffwise::SkiffwiseSyncExtension extension(platform, files);
   if (!extension.menu(0)) return state.SkipWithError("no menu");
-  skiffwise::StandInMenuItem chosen;
-  chosen.setTag(0);
-  for ([[maybe_unused]] auto _ : state) extension.destinationChosen(chosen);
+  const auto chosen = platform.makeItem("", skiffwise::Action::none, "");
+  chosen->setTag(0);
+  for ([[maybe_unused]] auto _ : state) extension.destinationChosen(*chosen);
   if (!platform.logLines.empty()) state.SkipWithError(platform.logLines.front().c_str());
 }
 BENCHMARK(BM_Dispatch)->UseRealTime()->Unit(benchmark::kMicrosecond);

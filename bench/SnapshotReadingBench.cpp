@@ -11,23 +11,21 @@
 
 #include "bench/support/GeneratedSnapshot.h"
 #include "exchange/Snapshot.h"
+#include "exchange/SnapshotBuilder.h"
 
 namespace {
 
 using skiffwise::Snapshot;
-using skiffwise::SnapshotNode;
 
 const skiffwise::DateTime kGenerated{std::chrono::seconds{1741944413}};
 
 // 255 levels of nodes: 512 containers, the deepest document that reads.
 Snapshot deepSnapshot() {
-  Snapshot snapshot{kGenerated, {}};
-  std::vector<SnapshotNode>* level = &snapshot.roots;
+  skiffwise::SnapshotBuilder builder(kGenerated);
   for (int depth = 0; depth < 255; ++depth) {
-    level->push_back({"Level " + std::to_string(depth), "/Volumes/Archive/" + std::to_string(depth), {}});
-    level = &level->back().children;
+    builder.open("Level " + std::to_string(depth), "/Volumes/Archive/" + std::to_string(depth));
   }
-  return snapshot;
+  return builder.build();
 }
 
 void countBytes(benchmark::State& state, std::size_t size) {

@@ -1,11 +1,11 @@
 #include "exchange/JsonReader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "exchange/JsonText.h"
 #include "exchange/Utf8.h"
 
 namespace skiffwise {
@@ -43,45 +43,9 @@ class DecodeBuffer {
   std::size_t used_ = 0;
 };
 
-// Eight string bytes at a time: a mask with the high bit set in the first
-// byte, in memory order, that a string cannot pass over as it is (a
-// quotation mark, a reverse solidus, a control or non-ASCII), and in none
-// before it. None is set when there is no such byte.
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighs = kOnes * 0x80;
-constexpr std::uint64_t kLows = kOnes * 0x7F;
-
-inline std::uint64_t specialBytes(std::uint64_t word) {
-  if constexpr (std::endian::native == std::endian::little) {
-    // A borrow only ever marks a byte after the first true one, which is
-    // all the callers look at.
-    const std::uint64_t quote = word ^ (kOnes * '"');
-    const std::uint64_t backslash = word ^ (kOnes * '\\');
-    return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-            ((word - kOnes * 0x20) & ~word) | word) &
-           kHighs;
-  } else {
-    // Exact per byte: no sum carries into the next byte.
-    const auto equal = [word](unsigned char c) {
-      const std::uint64_t t = word ^ (kOnes * c);
-      return ~(((t & kLows) + kLows) | t) & kHighs;
-    };
-    const std::uint64_t control = ~(((word & kLows) + kOnes * 0x60) | word) & kHighs;
-    return (word & kHighs) | control | equal('"') | equal('\\');
-  }
-}
-
-// Index of the first byte, in memory order, that the mask marks.
-inline std::size_t firstMarkedByte(std::uint64_t mask) {
-  const int bit =
-      std::endian::native == std::endian::little ? std::countr_zero(mask) : std::countl_zero(mask);
-  return static_cast<std::size_t>(bit / 8);
-}
-
-inline bool isSpecialStringByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x80;
-}
+using json::firstMarkedByte;
+using json::isSpecialStringByte;
+using json::specialBytes;
 
 class Reader {
  public:
@@ -283,94 +247,47 @@ class Reader {
   bool readEscape() {
     ++pos_;  // reverse solidus
     if (atEnd()) return fail("unterminated string");
-    const char c = text_[pos_++];
-    switch (c) {
-      case '"':
-        scratch_.put('"');
-        return true;
-      case '\\':
-        scratch_.put('\\');
-        return true;
-      case '/':
-        scratch_.put('/');
-        return true;
-      case 'b':
-        scratch_.put('\b');
-        return true;
-      case 'f':
-        scratch_.put('\f');
-        return true;
-      case 'n':
-        scratch_.put('\n');
-        return true;
-      case 'r':
-        scratch_.put('\r');
-        return true;
-      case 't':
-        scratch_.put('\t');
-        return true;
-      case 'u':
-        return readUnicodeEscape();
-      default:
-        --pos_;
-        return fail("invalid escape");
+    const char decoded = json::kEscapes[static_cast<unsigned char>(text_[pos_])];
+    if (decoded == 0) return fail("invalid escape");
+    ++pos_;
+    if (decoded != 'u') {
+      scratch_.put(decoded);
+      return true;
     }
+    return readUnicodeEscape();
   }
 
   bool readUnicodeEscape() {
     std::uint32_t unit = 0;
     if (!readHex4(unit)) return false;
     std::uint32_t codePoint = unit;
-    if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("lone low surrogate escape");
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
+    if (json::isLowSurrogate(unit)) return fail("lone low surrogate escape");
+    if (json::isHighSurrogate(unit)) {
       if (text_.substr(pos_, 2) != "\\u") return fail("lone high surrogate escape");
       pos_ += 2;
       std::uint32_t low = 0;
       if (!readHex4(low)) return false;
-      if (low < 0xDC00 || low > 0xDFFF) return fail("lone high surrogate escape");
+      if (!json::isLowSurrogate(low)) return fail("lone high surrogate escape");
       codePoint = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
     }
-    appendUtf8(codePoint);
+    scratch_.commit(json::putUtf8(scratch_.room(4), codePoint));
     return true;
   }
 
   bool readHex4(std::uint32_t& unit) {
-    for (int i = 0; i < 4; ++i) {
-      if (atEnd()) return fail("unterminated string");
-      const char c = text_[pos_];
-      std::uint32_t digit = 0;
-      if (c >= '0' && c <= '9') {
-        digit = static_cast<std::uint32_t>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        digit = static_cast<std::uint32_t>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        digit = static_cast<std::uint32_t>(c - 'A' + 10);
-      } else {
-        return fail("invalid \\u escape");
+    if (text_.size() - pos_ < 4) {
+      for (; !atEnd(); ++pos_) {
+        if (json::kHexDigits[static_cast<unsigned char>(text_[pos_])] == 0xFF) return fail("invalid \\u escape");
       }
-      unit = unit * 16 + digit;
-      ++pos_;
+      return fail("unterminated string");
     }
+    unit = json::hex4(text_.data() + pos_);
+    if (unit > 0xFFFF) {
+      while (json::kHexDigits[static_cast<unsigned char>(text_[pos_])] != 0xFF) ++pos_;
+      return fail("invalid \\u escape");
+    }
+    pos_ += 4;
     return true;
-  }
-
-  void appendUtf8(std::uint32_t cp) {
-    const auto put = [&](std::uint32_t b) { scratch_.put(static_cast<char>(b)); };
-    if (cp < 0x80) {
-      put(cp);
-    } else if (cp < 0x800) {
-      put(0xC0 | (cp >> 6));
-      put(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      put(0xE0 | (cp >> 12));
-      put(0x80 | ((cp >> 6) & 0x3F));
-      put(0x80 | (cp & 0x3F));
-    } else {
-      put(0xF0 | (cp >> 18));
-      put(0x80 | ((cp >> 12) & 0x3F));
-      put(0x80 | ((cp >> 6) & 0x3F));
-      put(0x80 | (cp & 0x3F));
-    }
   }
 
   void skipDigits() {

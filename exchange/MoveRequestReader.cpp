@@ -1,11 +1,20 @@
-#include <cstdint>
+#include <cstddef>
 
 #include "exchange/JsonReader.h"
+#include "exchange/MemberSet.h"
 #include "exchange/MoveRequest.h"
 
 namespace skiffwise {
 
 namespace {
+
+constexpr MemberSet<3> kMembers({"op", "dest", "sources"});
+constexpr std::size_t kOp = 0;
+constexpr std::size_t kDest = 1;
+constexpr std::size_t kSources = 2;
+constexpr std::size_t kSkipped = decltype(kMembers)::kSkipped;
+// Between members, or before the first.
+constexpr std::size_t kNoMember = kSkipped + 1;
 
 // The document is one flat object; the only nested value read is the
 // "sources" array, so a level counter replaces a stack.
@@ -23,34 +32,30 @@ class MoveRequestHandler final : public JsonHandler {
     if (skipDepth_ > 0) return ++skipDepth_, true;
     if (!inObject_) return fail("document", "the document is not an object");
     if (inSources_) return fail("sources", "expected a string, found an array");
-    if (pending_ == Member::sources) return inSources_ = true;
+    if (pending_ == kSources) return inSources_ = true;
     return container("an array");
   }
 
   bool objectEnd() override {
     if (skipDepth_ > 0) return leaveSkipped();
-    if (!(seen_ & bit(Member::op))) return fail("document", "missing member \"op\"");
-    if (!(seen_ & bit(Member::dest))) return fail("document", "missing member \"dest\"");
-    if (!(seen_ & bit(Member::sources))) return fail("document", "missing member \"sources\"");
+    if (const std::size_t missing = seen_.firstMissing(); missing != kSkipped) {
+      return fail("document", "missing member \"" + std::string(kMembers.name(missing)) + "\"");
+    }
     return true;
   }
 
   bool arrayEnd() override {
     if (skipDepth_ > 0) return leaveSkipped();
     inSources_ = false;
-    pending_ = Member::none;
+    pending_ = kNoMember;
     return true;
   }
 
   bool key(std::string_view name) override {
     if (skipDepth_ > 0) return true;
-    pending_ = name == "op"        ? Member::op
-               : name == "dest"    ? Member::dest
-               : name == "sources" ? Member::sources
-                                   : Member::skipped;
-    if (pending_ == Member::skipped) return true;
-    if (seen_ & bit(pending_)) return fail(name, "duplicate member");
-    seen_ |= bit(pending_);
+    pending_ = kMembers.find(name);
+    if (pending_ == kSkipped) return true;
+    if (!seen_.take(pending_)) return fail(name, "duplicate member");
     return true;
   }
 
@@ -61,18 +66,18 @@ class MoveRequestHandler final : public JsonHandler {
       return true;
     }
     switch (pending_) {
-      case Member::op:
+      case kOp:
         request.op = text;
         break;
-      case Member::dest:
+      case kDest:
         request.dest = text;
         break;
-      case Member::skipped:
+      case kSkipped:
         break;
       default:
         return scalar("a string");
     }
-    pending_ = Member::none;
+    pending_ = kNoMember;
     return true;
   }
 
@@ -83,11 +88,8 @@ class MoveRequestHandler final : public JsonHandler {
   std::string failureReason() const override { return reason_; }
 
  private:
-  enum class Member : std::uint8_t { none, op, dest, sources, skipped };
-  static std::uint8_t bit(Member m) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(m)); }
-
   bool container(const char* what) {
-    if (pending_ == Member::skipped) {
+    if (pending_ == kSkipped) {
       skipDepth_ = 1;
       return true;
     }
@@ -97,8 +99,8 @@ class MoveRequestHandler final : public JsonHandler {
   bool scalar(const char* what) {
     if (skipDepth_ > 0) return true;
     if (!inObject_) return fail("document", "the document is not an object");
-    if (pending_ == Member::skipped && !inSources_) {
-      pending_ = Member::none;
+    if (pending_ == kSkipped && !inSources_) {
+      pending_ = kNoMember;
       return true;
     }
     return wrongType(what);
@@ -106,15 +108,13 @@ class MoveRequestHandler final : public JsonHandler {
 
   bool wrongType(const char* what) {
     if (inSources_) return fail("sources", std::string("expected a string, found ") + what);
-    const bool wantsArray = pending_ == Member::sources;
-    return fail(pending_ == Member::op     ? "op"
-                : pending_ == Member::dest ? "dest"
-                                           : "sources",
+    const bool wantsArray = pending_ == kSources;
+    return fail(kMembers.name(pending_ == kOp || pending_ == kDest ? pending_ : kSources),
                 std::string(wantsArray ? "expected an array, found " : "expected a string, found ") + what);
   }
 
   bool leaveSkipped() {
-    if (--skipDepth_ == 0) pending_ = Member::none;
+    if (--skipDepth_ == 0) pending_ = kNoMember;
     return true;
   }
 
@@ -125,8 +125,8 @@ class MoveRequestHandler final : public JsonHandler {
 
   bool inObject_ = false;
   bool inSources_ = false;
-  Member pending_ = Member::none;
-  std::uint8_t seen_ = 0;
+  std::size_t pending_ = kNoMember;
+  decltype(kMembers)::Seen seen_;
   std::size_t skipDepth_ = 0;
   std::string reason_;
 };

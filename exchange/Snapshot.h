@@ -1,33 +1,118 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
+#include "exchange/ByteBuffer.h"
 #include "exchange/DateTime.h"
-#include "exchange/Unreadable.h"
+#include "exchange/SnapshotRefusal.h"
 
 namespace skiffwise {
 
+struct SnapshotNode;
+
+// Siblings in their snapshot's pre-order array: the roots, or the children
+// of one node. Each sibling is followed there by its descendants, which the
+// step to the next one passes over.
+class SnapshotNodes {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = SnapshotNode;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const SnapshotNode*;
+    using reference = const SnapshotNode&;
+
+    iterator() = default;
+    reference operator*() const { return *at_; }
+    pointer operator->() const { return at_; }
+    iterator& operator++();
+    iterator operator++(int) {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(iterator, iterator) = default;
+
+   private:
+    friend class SnapshotNodes;
+    explicit iterator(const SnapshotNode* at) : at_(at) {}
+    const SnapshotNode* at_ = nullptr;
+  };
+
+  [[nodiscard]] iterator begin() const { return iterator(first_); }
+  [[nodiscard]] iterator end() const;
+  [[nodiscard]] std::size_t size() const { return count_; }
+  [[nodiscard]] bool empty() const { return count_ == 0; }
+  [[nodiscard]] const SnapshotNode& front() const { return *first_; }
+
+ private:
+  friend class SnapshotAssembly;
+  const SnapshotNode* first_ = nullptr;
+  // The siblings with all their descendants.
+  std::uint32_t span_ = 0;
+  std::uint32_t count_ = 0;
+};
+
+// One destination folder. Valid while its snapshot lives: the texts are
+// views into it and children is a range over its nodes.
 struct SnapshotNode {
-  std::string name;
-  std::string path;
-  std::vector<SnapshotNode> children;
-
-  friend bool operator==(const SnapshotNode&, const SnapshotNode&) = default;
+  std::string_view name;
+  std::string_view path;
+  SnapshotNodes children;
 };
 
-struct Snapshot {
-  DateTime generated;
-  std::vector<SnapshotNode> roots;
+inline SnapshotNodes::iterator SnapshotNodes::end() const { return iterator(first_ + span_); }
 
-  friend bool operator==(const Snapshot&, const Snapshot&) = default;
+inline SnapshotNodes::iterator& SnapshotNodes::iterator::operator++() {
+  at_ += 1 + at_->children.span_;
+  return *this;
+}
+
+// The destination tree in two blocks: the texts, decoded and packed, and the
+// nodes in pre-order, so that node t is the destination of tag t. Made by
+// readSnapshot or a SnapshotBuilder; freeing it frees the two blocks.
+class Snapshot {
+ public:
+  Snapshot(Snapshot&& other) noexcept { *this = std::move(other); }
+  Snapshot& operator=(Snapshot&& other) noexcept;
+
+  DateTime generated{};
+  SnapshotNodes roots;
+
+  [[nodiscard]] std::size_t nodeCount() const { return nodeCount_; }
+  // The length of all paths together.
+  [[nodiscard]] std::size_t pathBytes() const { return pathBytes_; }
+
+  // Equal dates and equal trees: the same texts in the same shape.
+  friend bool operator==(const Snapshot& a, const Snapshot& b);
+
+ private:
+  friend class SnapshotAssembly;
+  struct Free {
+    void operator()(SnapshotNode* nodes) const;
+  };
+  Snapshot() = default;
+
+  ByteBuffer texts_;
+  std::unique_ptr<SnapshotNode, Free> nodes_;
+  std::size_t nodeCount_ = 0;
+  std::size_t pathBytes_ = 0;
 };
 
-// A whole snapshot, or unreadable; never a part of one.
-[[nodiscard]] std::variant<Snapshot, Unreadable> readSnapshot(std::string_view document);
+// A whole snapshot, or why not; never a part of one. The document's bytes
+// become the snapshot's texts: they are decoded where they stand.
+[[nodiscard]] std::variant<Snapshot, SnapshotRefusal> readSnapshot(ByteBuffer document);
+
+// The same over a copy of document.
+[[nodiscard]] std::variant<Snapshot, SnapshotRefusal> readSnapshot(std::string_view document);
 
 // None when a text is not UTF-8 or the date lies outside years 0000-9999.
 [[nodiscard]] std::optional<std::string> writeSnapshot(const Snapshot& snapshot);

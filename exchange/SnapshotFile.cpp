@@ -13,24 +13,36 @@ bool readWhole(const WholeFile& file) {
          file.bytes.size() == file.opened.size;
 }
 
-}  // namespace
-
-std::variant<Snapshot, NoMenu> snapshotFromFile(const std::variant<WholeFile, FileFault>& file,
-                                                const std::string& path) {
-  if (const auto* fault = std::get_if<FileFault>(&file))
+std::variant<Snapshot, NoMenu> verdict(std::variant<WholeFile, FileFault> file, const std::string& path) {
+  if (const auto* fault = std::get_if<FileFault>(&file)) {
     return NoMenu{"cannot read " + path + ": " + fault->reason};
-  const auto& whole = std::get<WholeFile>(file);
+  }
+  auto& whole = std::get<WholeFile>(file);
   if (!readWhole(whole)) return NoMenu{"cannot read " + path + ": the file changed while it was read"};
-  auto read = readSnapshot(whole.bytes.view());
-  if (auto* unreadable = std::get_if<Unreadable>(&read)) return NoMenu{std::move(unreadable->description)};
+  auto read = readSnapshot(std::move(whole.bytes));
+  if (auto* refusal = std::get_if<SnapshotRefusal>(&read)) return NoMenu{std::move(*refusal)};
   auto& snapshot = std::get<Snapshot>(read);
   if (snapshot.roots.empty()) return NoMenu{"the snapshot has no roots"};
   return std::move(snapshot);
 }
 
+}  // namespace
+
+std::string NoMenu::reason() const {
+  if (const auto* refusal = std::get_if<SnapshotRefusal>(&why)) return refusal->description();
+  return std::get<std::string>(why);
+}
+
+std::variant<Snapshot, NoMenu> snapshotFromFile(const std::variant<WholeFile, FileFault>& file,
+                                                const std::string& path) {
+  if (const auto* whole = std::get_if<WholeFile>(&file)) {
+    return verdict(WholeFile{ByteBuffer::copyOf(whole->bytes.view()), whole->opened, whole->afterRead}, path);
+  }
+  return verdict(std::get<FileFault>(file), path);
+}
+
 std::variant<Snapshot, NoMenu> readSnapshotFile(FileSystem& files, const std::string& path) {
-  // The bytes are dropped before the caller builds anything from the records.
-  return snapshotFromFile(files.readWholeFile(path), path);
+  return verdict(files.readWholeFile(path), path);
 }
 
 }  // namespace skiffwise

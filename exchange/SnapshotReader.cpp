@@ -1,237 +1,670 @@
+#include <array>
 #include <cstdint>
-#include <deque>
-#include <iterator>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "exchange/JsonReader.h"
+#include "exchange/JsonText.h"
+#include "exchange/MemberSet.h"
 #include "exchange/Snapshot.h"
+#include "exchange/SnapshotAssembly.h"
+#include "exchange/Utf8.h"
 
 namespace skiffwise {
 
 namespace {
 
-enum class Member : std::uint8_t { none, generated, roots, name, path, children, skipped };
+constexpr MemberSet<2> kSnapshotMembers({"generated", "roots"});
+constexpr std::size_t kGenerated = 0;
+constexpr std::size_t kRoots = 1;
+constexpr MemberSet<3> kNodeMembers({"name", "path", "children"});
+constexpr std::size_t kName = 0;
+constexpr std::size_t kPath = 1;
+constexpr std::size_t kChildren = 2;
+// Between members, or before the first.
+constexpr std::size_t kNoMember = 8;
 
-constexpr std::uint8_t bit(Member m) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(m)); }
+// The deepest nodes stand in 255 levels: the document and "roots" are two
+// containers, and each level adds an object and its "children".
+constexpr std::size_t kMaxNodeLevels = (kMaxJsonDepth - 2) / 2;
 
-const char* memberName(Member m) {
-  switch (m) {
-    case Member::generated:
-      return "generated";
-    case Member::roots:
-      return "roots";
-    case Member::name:
-      return "name";
-    case Member::path:
-      return "path";
-    case Member::children:
-      return "children";
+// What a value that starts with c is, for a refusal; none when no value
+// starts so.
+const char* valueKind(char c) {
+  switch (c) {
+    case '{':
+      return "an object";
+    case '[':
+      return "an array";
+    case '"':
+      return "a string";
+    case 't':
+    case 'f':
+      return "a boolean";
+    case 'n':
+      return "null";
     default:
-      return "";
+      return c == '-' || (c >= '0' && c <= '9') ? "a number" : nullptr;
   }
 }
 
-// Builds the records as values arrive, keeping the open containers on an
-// explicit stack so that no depth of nesting reaches the C stack.
-class SnapshotHandler final : public JsonHandler {
+// Where the decoded bytes of a string go. Names and paths are packed at the
+// front of the document itself. Every one of them lies in a node in
+// "roots", so at least {"roots":[{"name":" (19 bytes) is read before the
+// first is written, no byte is written before it is read, and the writing
+// stays 19 bytes or more behind the reading: a word stored whole never
+// reaches a byte still to be read.
+struct PackedText {
+  char* out;
+  void word(const char*, std::uint64_t word, std::size_t count) {
+    std::memcpy(out, &word, 8);
+    out += count;
+  }
+  void bytes(const char* from, std::size_t count) {
+    std::memmove(out, from, count);
+    out += count;
+  }
+};
+
+// A string that is only checked.
+struct NoText {
+  void word(const char*, std::uint64_t, std::size_t) {}
+  void bytes(const char*, std::size_t) {}
+};
+
+// A member name or date with escapes in it, which are rare.
+struct ScratchText {
+  std::string& text;
+  void word(const char* from, std::uint64_t, std::size_t count) { text.append(from, count); }
+  void bytes(const char* from, std::size_t count) { text.append(from, count); }
+};
+
+// One pass over the document that checks every rule and builds the nodes
+// as it goes, with the open nodes on a fixed stack: no depth of nesting
+// reaches the C stack.
+class Reader {
  public:
-  Snapshot snapshot;
+  Reader(char* text, std::size_t size) : text_(text), size_(size) {}
 
-  bool objectStart() override {
-    if (skipDepth_ > 0) return ++skipDepth_, true;
-    if (frames_.empty()) {
-      frames_.push_back({Frame::snapshotObject});
-      return true;
-    }
-    Frame& top = frames_.back();
-    if (top.kind == Frame::nodeArray) {
-      top.nodes->emplace_back();
-      frames_.push_back({Frame::nodeObject, &top.nodes->back()});
-      return true;
-    }
-    return containerValue(top, "an object");
-  }
+  // True when the document is a snapshot; refusal() then says why not.
+  [[nodiscard]] bool read() { return readDocument(); }
 
-  bool arrayStart() override {
-    if (skipDepth_ > 0) return ++skipDepth_, true;
-    if (frames_.empty()) return fail("the document is not an object");
-    Frame& top = frames_.back();
-    if (top.kind == Frame::nodeArray) return fail("a node must be an object");
-    if (top.pending == Member::roots || top.pending == Member::children) {
-      auto* target = top.pending == Member::roots ? &snapshot.roots : &top.node->children;
-      if (stages_.size() == openArrays_) stages_.emplace_back();
-      frames_.push_back({Frame::nodeArray, nullptr, &stages_[openArrays_++], target});
-      return true;
-    }
-    return containerValue(top, "an array");
-  }
-
-  bool objectEnd() override {
-    if (skipDepth_ > 0) return leaveSkipped();
-    const Frame& top = frames_.back();
-    const std::uint8_t required = top.kind == Frame::snapshotObject
-                                      ? bit(Member::generated) | bit(Member::roots)
-                                      : bit(Member::name) | bit(Member::path) | bit(Member::children);
-    for (const Member m : {Member::generated, Member::roots, Member::name, Member::path, Member::children}) {
-      if ((required & bit(m)) && !(top.seen & bit(m))) {
-        return fail(std::string("missing member \"") + memberName(m) + "\"");
+  [[nodiscard]] Snapshot snapshot(ByteBuffer document) {
+    const auto before = reinterpret_cast<std::uintptr_t>(document.data());
+    document.shrink(out_);
+    const auto after = reinterpret_cast<std::uintptr_t>(document.data());
+    if (after != before) {
+      // Only the addresses are used; the block they were in is gone.
+      for (std::uint32_t i = 0; i < nodes_.size(); ++i) {
+        SnapshotNode& node = nodes_.node(i);
+        node.name = moved(node.name, before, document.data());
+        node.path = moved(node.path, before, document.data());
       }
     }
-    frames_.pop_back();
-    return true;
+    return nodes_.finish(generated_, rootCount_, std::move(document), pathBytes_);
   }
 
-  bool arrayEnd() override {
-    if (skipDepth_ > 0) return leaveSkipped();
-    // One allocation of the exact size, instead of one per doubling.
-    std::vector<SnapshotNode>& stage = *frames_.back().nodes;
-    frames_.back().target->assign(std::make_move_iterator(stage.begin()),
-                                  std::make_move_iterator(stage.end()));
-    stage.clear();
-    --openArrays_;
-    frames_.pop_back();
-    frames_.back().pending = Member::none;
-    return true;
+  [[nodiscard]] SnapshotRefusal refusal() {
+    return SnapshotRefusal(line_, errorAt_ - lineStart_ + 1, reason_, found_, member_, std::move(path_));
   }
-
-  bool key(std::string_view name) override {
-    if (skipDepth_ > 0) return true;
-    Frame& top = frames_.back();
-    Member m = Member::skipped;
-    if (top.kind == Frame::snapshotObject) {
-      if (name == "generated") m = Member::generated;
-      if (name == "roots") m = Member::roots;
-    } else {
-      if (name == "name") m = Member::name;
-      if (name == "path") m = Member::path;
-      if (name == "children") m = Member::children;
-    }
-    if (m == Member::skipped) {
-      skippedName_ = name;
-    } else {
-      if (top.seen & bit(m)) return fail(std::string("duplicate member \"") + memberName(m) + "\"");
-      top.seen |= bit(m);
-    }
-    top.pending = m;
-    return true;
-  }
-
-  bool string(std::string_view text) override {
-    if (skipDepth_ > 0) return true;
-    if (frames_.empty()) return fail("the document is not an object");
-    Frame& top = frames_.back();
-    switch (top.pending) {
-      case Member::skipped:
-        break;
-      case Member::generated:
-        if (auto instant = parseDateTime(text)) {
-          snapshot.generated = *instant;
-          break;
-        }
-        return fail("not a date-time of the form 2025-03-14T09:26:53Z");
-      case Member::name:
-        top.node->name = std::string(text);
-        break;
-      case Member::path:
-        top.node->path = std::string(text);
-        break;
-      default:
-        return scalarValue(top, "a string");
-    }
-    top.pending = Member::none;
-    return true;
-  }
-
-  bool number() override { return otherScalar("a number"); }
-  bool boolean(bool) override { return otherScalar("a boolean"); }
-  bool null() override { return otherScalar("null"); }
-
-  std::string failureReason() const override { return reason_; }
 
  private:
   struct Frame {
-    enum Kind : std::uint8_t { snapshotObject, nodeObject, nodeArray } kind;
-    SnapshotNode* node = nullptr;
-    // A node array gathers its nodes in a stage kept for its depth, then
-    // moves them to the target.
-    std::vector<SnapshotNode>* nodes = nullptr;
-    std::vector<SnapshotNode>* target = nullptr;
-    Member pending = Member::none;
-    std::uint8_t seen = 0;
+    std::uint32_t node;
+    std::uint32_t children;
+    std::size_t pending;
+    decltype(kNodeMembers)::Seen seen;
+    bool inChildren;
   };
 
-  bool otherScalar(const char* what) {
-    if (skipDepth_ > 0) return true;
-    if (frames_.empty()) return fail("the document is not an object");
-    Frame& top = frames_.back();
-    if (top.pending == Member::skipped) {
-      top.pending = Member::none;
-      return true;
+  static std::string_view moved(std::string_view text, std::uintptr_t before, const char* after) {
+    return {after + (reinterpret_cast<std::uintptr_t>(text.data()) - before), text.size()};
+  }
+
+  bool readDocument() {
+    skipWhiteSpace();
+    if (atEnd()) return syntax(in_, "expected a value");
+    if (text_[in_] != '{') {
+      if (valueKind(text_[in_]) == nullptr) return syntax(in_, "expected a value");
+      return record(in_, "the document is not an object");
     }
-    return scalarValue(top, what);
-  }
-
-  bool containerValue(Frame& top, const char* what) {
-    if (top.pending == Member::skipped) {
-      skipDepth_ = 1;
-      return true;
+    if (!enter()) return false;
+    decltype(kSnapshotMembers)::Seen seen;
+    skipWhiteSpace();
+    if (atEnd() || text_[in_] != '}') {
+      while (true) {
+        std::size_t member = 0;
+        if (!readKey(kSnapshotMembers, member)) return false;
+        if (member != kSnapshotMembers.kSkipped && !seen.take(member)) {
+          return record(keyEnd_, "duplicate member", nullptr, kSnapshotMembers.name(member));
+        }
+        if (member == kGenerated) {
+          documentPending_ = member;
+          if (!readGenerated()) return false;
+        } else if (member == kRoots) {
+          documentPending_ = member;
+          if (atEnd() || text_[in_] != '[') return wrongType("expected an array, found ");
+          if (!readRoots()) return false;
+        } else if (!skipValue()) {
+          return false;
+        }
+        documentPending_ = kNoMember;
+        bool ended = false;
+        if (!nextMember(ended)) return false;
+        if (ended) break;
+      }
     }
-    return wrongType(top, what);
-  }
-
-  bool scalarValue(Frame& top, const char* what) {
-    if (top.kind == Frame::nodeArray) return fail(std::string("a node must be an object, not ") + what);
-    return wrongType(top, what);
-  }
-
-  bool wrongType(const Frame& top, const char* what) {
-    const bool wantsArray = top.pending == Member::roots || top.pending == Member::children;
-    return fail(std::string(wantsArray ? "expected an array, found " : "expected a string, found ") + what);
-  }
-
-  bool leaveSkipped() {
-    if (--skipDepth_ == 0) frames_.back().pending = Member::none;
+    ++in_;
+    --depth_;
+    if (const std::size_t missing = seen.firstMissing(); missing != kSnapshotMembers.kSkipped) {
+      return record(in_, "missing member", nullptr, kSnapshotMembers.name(missing));
+    }
+    skipWhiteSpace();
+    if (!atEnd()) return syntax(in_, "text after the top-level value");
     return true;
   }
 
-  bool fail(const std::string& reason) {
-    reason_ = memberPath() + ": " + reason;
+  // After a member's value: at the '}' that ends the object, or past a comma
+  // to the next member.
+  bool nextMember(bool& ended) {
+    skipWhiteSpace();
+    if (atEnd()) return syntax(in_, "the text ends inside a container");
+    ended = text_[in_] == '}';
+    if (ended) return true;
+    if (text_[in_] != ',') return syntax(in_, "expected ',' or '}'");
+    ++in_;
+    skipWhiteSpace();
+    return true;
+  }
+
+  bool readGenerated() {
+    if (atEnd() || text_[in_] != '"') return wrongType("expected a string, found ");
+    const std::size_t start = in_++;
+    NoText checked;
+    if (!walkString(checked)) return false;
+    std::string_view text(text_ + start + 1, in_ - start - 2);
+    std::string decoded;
+    if (text.find('\\') != std::string_view::npos) {
+      ScratchText scratch{decoded};
+      in_ = start + 1;
+      static_cast<void>(walkString(scratch));
+      text = decoded;
+    }
+    const auto instant = parseDateTime(text);
+    if (!instant) return record(start, "not a date-time of the form 2025-03-14T09:26:53Z");
+    generated_ = *instant;
+    return true;
+  }
+
+  // At the '[' of "roots": the whole tree, up to its ']'.
+  bool readRoots() {
+    if (!enter()) return false;
+    enum class At { firstElement, element, afterElement, firstMember, member, afterMember };
+    At at = At::firstElement;
+    while (true) {
+      switch (at) {
+        case At::firstElement:
+        case At::element: {
+          skipWhiteSpace();
+          if (at == At::firstElement && !atEnd() && text_[in_] == ']') {
+            ++in_;
+            if (closeArray()) return true;
+            at = At::afterMember;
+            break;
+          }
+          if (atEnd()) return syntax(in_, "expected a value");
+          if (text_[in_] != '{') return notANode();
+          if (!openNode()) return false;
+          at = At::firstMember;
+          break;
+        }
+        case At::afterElement: {
+          skipWhiteSpace();
+          if (atEnd()) return syntax(in_, "the text ends inside a container");
+          if (text_[in_] == ',') {
+            ++in_;
+            at = At::element;
+            break;
+          }
+          if (text_[in_] != ']') return syntax(in_, "expected ',' or ']'");
+          ++in_;
+          if (closeArray()) return true;
+          at = At::afterMember;
+          break;
+        }
+        case At::firstMember:
+        case At::member: {
+          skipWhiteSpace();
+          if (at == At::firstMember && !atEnd() && text_[in_] == '}') {
+            ++in_;
+            if (!closeNode()) return false;
+            at = At::afterElement;
+            break;
+          }
+          if (!readNodeMember()) return false;
+          at = frames_[open_ - 1].inChildren ? At::firstElement : At::afterMember;
+          break;
+        }
+        case At::afterMember: {
+          bool ended = false;
+          if (!nextMember(ended)) return false;
+          if (ended) {
+            ++in_;
+            if (!closeNode()) return false;
+            at = At::afterElement;
+          } else {
+            at = At::member;
+          }
+          break;
+        }
+      }
+    }
+  }
+
+  bool openNode() {
+    if (!enter()) return false;
+    if (!nodes_.addNode()) return record(in_, "more nodes than a snapshot holds");
+    if (open_ == 0) {
+      ++rootCount_;
+    } else {
+      ++frames_[open_ - 1].children;
+    }
+    frames_[open_++] = Frame{nodes_.size() - 1, 0, kNoMember, {}, false};
+    return true;
+  }
+
+  bool closeNode() {
+    --depth_;
+    const Frame& frame = frames_[open_ - 1];
+    if (const std::size_t missing = frame.seen.firstMissing(); missing != kNodeMembers.kSkipped) {
+      return record(in_, "missing member", nullptr, kNodeMembers.name(missing));
+    }
+    nodes_.close(frame.node, frame.children);
+    --open_;
+    return true;
+  }
+
+  // True when the array was "roots"; otherwise the node whose children it
+  // held goes on with its next member.
+  bool closeArray() {
+    --depth_;
+    if (open_ == 0) return true;
+    frames_[open_ - 1].inChildren = false;
+    frames_[open_ - 1].pending = kNoMember;
     return false;
   }
 
-  // "roots[0].children[2].name", for diagnosis.
-  std::string memberPath() const {
-    std::string path;
-    for (const Frame& f : frames_) {
-      if (f.kind == Frame::nodeArray) {
-        // The top frame is between elements; a lower one is inside its last.
-        const std::size_t index = &f == &frames_.back() ? f.nodes->size() : f.nodes->size() - 1;
-        path += '[' + std::to_string(index) + ']';
-      } else if (f.pending != Member::none) {
-        if (!path.empty()) path += '.';
-        path += f.pending == Member::skipped ? std::string_view(skippedName_) : memberName(f.pending);
-      }
+  // One member of the top node, or, for "children", up to its '['.
+  bool readNodeMember() {
+    Frame& frame = frames_[open_ - 1];
+    std::size_t member = 0;
+    if (!readKey(kNodeMembers, member)) return false;
+    if (member == kNodeMembers.kSkipped) return skipValue();
+    if (!frame.seen.take(member)) return record(keyEnd_, "duplicate member", nullptr, kNodeMembers.name(member));
+    frame.pending = member;
+    if (member == kChildren) {
+      if (atEnd() || text_[in_] != '[') return wrongType("expected an array, found ");
+      if (!enter()) return false;
+      frame.inChildren = true;
+      return true;
     }
-    return path.empty() ? "document" : path;
+    if (atEnd() || text_[in_] != '"') return wrongType("expected a string, found ");
+    ++in_;
+    PackedText packed{text_ + out_};
+    if (!walkString(packed)) return false;
+    const std::string_view text(text_ + out_, static_cast<std::size_t>(packed.out - (text_ + out_)));
+    out_ += text.size();
+    SnapshotNode& node = nodes_.node(frame.node);
+    if (member == kName) {
+      node.name = text;
+    } else {
+      node.path = text;
+      pathBytes_ += text.size();
+    }
+    frame.pending = kNoMember;
+    return true;
   }
 
-  std::vector<Frame> frames_;
-  std::deque<std::vector<SnapshotNode>> stages_;  // stable addresses as it grows
-  std::size_t openArrays_ = 0;
-  std::size_t skipDepth_ = 0;
-  std::string skippedName_;
-  std::string reason_;
+  bool notANode() {
+    const char* kind = valueKind(text_[in_]);
+    if (kind == nullptr) return syntax(in_, "expected a value");
+    if (text_[in_] == '[') return record(in_, "a node must be an object");
+    return record(in_, "a node must be an object, not ", kind);
+  }
+
+  bool wrongType(const char* expected) {
+    const char* kind = atEnd() ? nullptr : valueKind(text_[in_]);
+    if (kind == nullptr) return syntax(in_, "expected a value");
+    return record(in_, expected, kind);
+  }
+
+  // At a member name: finds it in members and passes the ':' after it.
+  template <std::size_t N>
+  bool readKey(const MemberSet<N>& members, std::size_t& member) {
+    if (atEnd() || text_[in_] != '"') return syntax(in_, "expected a member name");
+    const std::size_t start = ++in_;
+    std::string_view name;
+    std::string decoded;
+    if (!plainName(name)) {
+      in_ = start;
+      NoText checked;
+      if (!walkString(checked)) return false;
+      name = std::string_view(text_ + start, in_ - start - 1);
+      if (name.find('\\') != std::string_view::npos) {
+        ScratchText scratch{decoded};
+        in_ = start;
+        static_cast<void>(walkString(scratch));
+        name = decoded;
+      }
+    }
+    member = members.find(name);
+    keyEnd_ = in_;
+    skipWhiteSpace();
+    if (atEnd() || text_[in_] != ':') return syntax(in_, "expected ':'");
+    ++in_;
+    skipWhiteSpace();
+    return true;
+  }
+
+  // A name of plain ASCII within two words, the common case, found
+  // without a second look at its bytes.
+  bool plainName(std::string_view& name) {
+    for (std::size_t at = in_; at + 8 <= size_ && at < in_ + 16; at += 8) {
+      const std::uint64_t special = json::specialBytes(json::loadWord(text_ + at));
+      if (special == 0) continue;
+      const std::size_t end = at + json::firstMarkedByte(special);
+      if (text_[end] != '"') return false;
+      name = std::string_view(text_ + in_, end - in_);
+      in_ = end + 1;
+      return true;
+    }
+    return false;
+  }
+
+  // From past the opening quotation mark to past the closing one, every
+  // byte checked and the decoded bytes handed to sink.
+  template <typename Sink>
+  bool walkString(Sink& sink) {
+    const char* p = text_ + in_;
+    const char* const end = text_ + size_;
+    while (true) {
+      p = passPlain(p, end, sink);
+      if (p == end) return syntax(offset(p), "unterminated string");
+      const auto byte = static_cast<unsigned char>(*p);
+      if (byte == '"') {
+        in_ = offset(p) + 1;
+        return true;
+      }
+      if (byte == '\\') {
+        p = escape(p, end, sink);
+        if (p == nullptr) return false;
+        continue;
+      }
+      if (byte < 0x20) return syntax(offset(p), "unescaped control character in a string");
+      const std::size_t length = utf8SequenceLength(std::string_view(p, static_cast<std::size_t>(end - p)));
+      if (length == 0) return syntax(offset(p), "invalid UTF-8");
+      sink.bytes(p, length);
+      p += length;
+    }
+  }
+
+  // Up to the first byte that a string cannot pass over as it is.
+  template <typename Sink>
+  static const char* passPlain(const char* p, const char* end, Sink& sink) {
+    while (end - p >= 8) {
+      const std::uint64_t word = json::loadWord(p);
+      const std::uint64_t special = json::specialBytes(word);
+      const std::size_t plain = special == 0 ? 8 : json::firstMarkedByte(special);
+      sink.word(p, word, plain);
+      p += plain;
+      if (special != 0) return p;
+    }
+    const char* q = p;
+    while (q < end && !json::isSpecialStringByte(*q)) ++q;
+    sink.bytes(p, static_cast<std::size_t>(q - p));
+    return q;
+  }
+
+  // At a reverse solidus: past the escape, or null when it is none.
+  template <typename Sink>
+  const char* escape(const char* p, const char* end, Sink& sink) {
+    if (end - p < 2) return failed(p + 1, "unterminated string");
+    const char decoded = json::kEscapes[static_cast<unsigned char>(p[1])];
+    if (decoded == 0) return failed(p + 1, "invalid escape");
+    if (decoded != 'u') {
+      sink.bytes(&decoded, 1);
+      return p + 2;
+    }
+    std::uint32_t unit = 0;
+    if (!hex4(p + 2, end, unit)) return nullptr;
+    p += 6;
+    std::uint32_t codePoint = unit;
+    if (json::isLowSurrogate(unit)) return failed(p, "lone low surrogate escape");
+    if (json::isHighSurrogate(unit)) {
+      if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return failed(p, "lone high surrogate escape");
+      std::uint32_t low = 0;
+      if (!hex4(p + 2, end, low)) return nullptr;
+      p += 6;
+      if (!json::isLowSurrogate(low)) return failed(p, "lone high surrogate escape");
+      codePoint = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+    char utf8[4];
+    sink.bytes(utf8, json::putUtf8(utf8, codePoint));
+    return p;
+  }
+
+  bool hex4(const char* p, const char* end, std::uint32_t& unit) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (p + i == end) return syntax(offset(p + i), "unterminated string");
+      if (json::kHexDigits[static_cast<unsigned char>(p[i])] == 0xFF) {
+        return syntax(offset(p + i), "invalid \\u escape");
+      }
+    }
+    unit = json::hex4(p);
+    return true;
+  }
+
+  // Any one value, checked and passed over, its containers counted against
+  // the bound; a bit a level tells objects from arrays.
+  bool skipValue() {
+    const std::size_t base = depth_;
+    while (true) {
+      if (atEnd()) return syntax(in_, "expected a value");
+      const char c = text_[in_];
+      if (c == '{' || c == '[') {
+        if (!enter()) return false;
+        objects_[depth_] = c == '{';
+        skipWhiteSpace();
+        if (atEnd() || text_[in_] != (c == '{' ? '}' : ']')) {
+          if (c == '{' && !skipKey()) return false;
+          continue;
+        }
+        ++in_;
+        --depth_;
+      } else if (!skipScalar(c)) {
+        return false;
+      }
+      if (!afterSkippedValue(base)) return false;
+      if (depth_ == base) return true;
+    }
+  }
+
+  // Closes the containers that end here; stops at the next value or once
+  // back at base.
+  bool afterSkippedValue(std::size_t base) {
+    while (depth_ > base) {
+      skipWhiteSpace();
+      if (atEnd()) return syntax(in_, "the text ends inside a container");
+      const bool object = objects_[depth_];
+      const char c = text_[in_];
+      if (c == ',') {
+        ++in_;
+        skipWhiteSpace();
+        return !object || skipKey();
+      }
+      if (c != (object ? '}' : ']')) return syntax(in_, object ? "expected ',' or '}'" : "expected ',' or ']'");
+      ++in_;
+      --depth_;
+    }
+    return true;
+  }
+
+  bool skipKey() {
+    if (atEnd() || text_[in_] != '"') return syntax(in_, "expected a member name");
+    ++in_;
+    NoText checked;
+    if (!walkString(checked)) return false;
+    skipWhiteSpace();
+    if (atEnd() || text_[in_] != ':') return syntax(in_, "expected ':'");
+    ++in_;
+    skipWhiteSpace();
+    return true;
+  }
+
+  bool skipScalar(char c) {
+    if (c == '"') {
+      ++in_;
+      NoText checked;
+      return walkString(checked);
+    }
+    if (c == 't') return skipLiteral("true");
+    if (c == 'f') return skipLiteral("false");
+    if (c == 'n') return skipLiteral("null");
+    if (c == '-' || isDigit(c)) return skipNumber();
+    return syntax(in_, "expected a value");
+  }
+
+  bool skipLiteral(std::string_view word) {
+    if (size_ - in_ < word.size() || std::memcmp(text_ + in_, word.data(), word.size()) != 0) {
+      return syntax(in_, "invalid literal");
+    }
+    in_ += word.size();
+    return true;
+  }
+
+  bool skipNumber() {
+    if (text_[in_] == '-') ++in_;
+    if (atEnd() || !isDigit(text_[in_])) return syntax(in_, "invalid number");
+    if (text_[in_] == '0') {
+      ++in_;
+    } else {
+      skipDigits();
+    }
+    if (!atEnd() && text_[in_] == '.') {
+      ++in_;
+      if (atEnd() || !isDigit(text_[in_])) return syntax(in_, "invalid number");
+      skipDigits();
+    }
+    if (!atEnd() && (text_[in_] == 'e' || text_[in_] == 'E')) {
+      ++in_;
+      if (!atEnd() && (text_[in_] == '+' || text_[in_] == '-')) ++in_;
+      if (atEnd() || !isDigit(text_[in_])) return syntax(in_, "invalid number");
+      skipDigits();
+    }
+    return true;
+  }
+
+  void skipDigits() {
+    while (!atEnd() && isDigit(text_[in_])) ++in_;
+  }
+
+  // Past a '{' or '[', counted against the bound.
+  bool enter() {
+    if (depth_ == kMaxJsonDepth) return syntax(in_, "nesting deeper than 512 containers");
+    ++depth_;
+    ++in_;
+    return true;
+  }
+
+  // Lines are counted here, the only place where a line feed may stand
+  // outside an error, so that a refusal knows its line without a second
+  // look at the text.
+  void skipWhiteSpace() {
+    while (in_ < size_) {
+      const char c = text_[in_];
+      if (static_cast<unsigned char>(c) > ' ') return;
+      if (c == '\n') {
+        ++line_;
+        lineStart_ = in_ + 1;
+      } else if (c != ' ' && c != '\t' && c != '\r') {
+        return;
+      }
+      ++in_;
+    }
+  }
+
+  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+  bool atEnd() const { return in_ >= size_; }
+  std::size_t offset(const char* p) const { return static_cast<std::size_t>(p - text_); }
+
+  // A fault of the JSON text.
+  bool syntax(std::size_t at, const char* reason) {
+    errorAt_ = at;
+    reason_ = reason;
+    return false;
+  }
+  const char* failed(const char* at, const char* reason) {
+    syntax(offset(at), reason);
+    return nullptr;
+  }
+
+  // A fault of the snapshot: with the member path to where it stands.
+  bool record(std::size_t at, const char* reason, const char* found = nullptr, std::string_view member = {}) {
+    syntax(at, reason);
+    found_ = found;
+    member_ = member;
+    if (documentPending_ != kNoMember) path_.push_back({kSnapshotMembers.name(documentPending_), 0});
+    if (documentPending_ == kRoots) {
+      // An index names the element being read, or, between elements, the next.
+      path_.push_back({{}, open_ > 0 ? rootCount_ - 1 : rootCount_});
+      for (std::size_t i = 0; i < open_; ++i) {
+        const Frame& frame = frames_[i];
+        if (frame.pending == kNoMember) break;
+        path_.push_back({kNodeMembers.name(frame.pending), 0});
+        if (frame.inChildren) path_.push_back({{}, i + 1 < open_ ? frame.children - 1 : frame.children});
+      }
+    }
+    if (path_.empty()) path_.push_back({"document", 0});
+    return false;
+  }
+
+  char* const text_;
+  const std::size_t size_;
+  std::size_t in_ = 0;
+  // Where the next decoded name or path goes.
+  std::size_t out_ = 0;
+  std::size_t depth_ = 0;
+  std::array<bool, kMaxJsonDepth + 1> objects_{};
+
+  SnapshotAssembly nodes_;
+  std::array<Frame, kMaxNodeLevels> frames_;
+  std::size_t open_ = 0;
+  std::size_t documentPending_ = kNoMember;
+  std::uint32_t rootCount_ = 0;
+  DateTime generated_{};
+  std::size_t pathBytes_ = 0;
+
+  std::size_t line_ = 1;
+  std::size_t lineStart_ = 0;
+  std::size_t keyEnd_ = 0;
+  std::size_t errorAt_ = 0;
+  const char* reason_ = "";
+  const char* found_ = nullptr;
+  std::string_view member_;
+  std::vector<SnapshotRefusal::Step> path_;
 };
 
 }  // namespace
 
-std::variant<Snapshot, Unreadable> readSnapshot(std::string_view document) {
-  SnapshotHandler handler;
-  if (const auto error = readJson(document, handler)) {
-    return Unreadable{error->description()};
-  }
-  return std::move(handler.snapshot);
+std::variant<Snapshot, SnapshotRefusal> readSnapshot(ByteBuffer document) {
+  Reader reader(document.data(), document.size());
+  if (!reader.read()) return reader.refusal();
+  return reader.snapshot(std::move(document));
+}
+
+std::variant<Snapshot, SnapshotRefusal> readSnapshot(std::string_view document) {
+  return readSnapshot(ByteBuffer::copyOf(document));
 }
 
 }  // namespace skiffwise

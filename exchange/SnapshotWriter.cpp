@@ -1,4 +1,4 @@
-#include <utility>
+#include <cstdint>
 #include <vector>
 
 #include "exchange/JsonWriter.h"
@@ -11,24 +11,24 @@ std::optional<std::string> writeSnapshot(const Snapshot& snapshot) {
   if (!generated) return std::nullopt;
   std::string out = "{\"generated\":\"" + *generated + "\",\"roots\":[";
 
-  // Each level keeps the list it is walking and the next index in it; an
-  // explicit stack, so that a deep tree never exhausts the C stack.
-  std::vector<std::pair<const std::vector<SnapshotNode>*, std::size_t>> levels{{&snapshot.roots, 0}};
-  while (!levels.empty()) {
-    auto& [nodes, next] = levels.back();
-    if (next == nodes->size()) {
-      levels.pop_back();
+  // The nodes come in pre-order; each open level keeps how many of its
+  // children are still to come, the roots' level below the rest.
+  std::vector<std::size_t> left{snapshot.roots.size()};
+  for (const SnapshotNode* node = snapshot.roots.empty() ? nullptr : &snapshot.roots.front(); !left.empty();) {
+    if (left.back() == 0) {
+      left.pop_back();
       out += "]}";  // closes children and node, or roots and snapshot
       continue;
     }
-    const SnapshotNode& node = (*nodes)[next];
-    if (next++ > 0) out += ',';
+    --left.back();
+    if (out.back() != '[') out += ',';
     out += "{\"name\":";
-    if (!appendJsonString(out, node.name)) return std::nullopt;
+    if (!appendJsonString(out, node->name)) return std::nullopt;
     out += ",\"path\":";
-    if (!appendJsonString(out, node.path)) return std::nullopt;
+    if (!appendJsonString(out, node->path)) return std::nullopt;
     out += ",\"children\":[";
-    levels.emplace_back(&node.children, 0);
+    left.push_back(node->children.size());
+    ++node;
   }
   return out;
 }

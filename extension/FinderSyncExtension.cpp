@@ -28,11 +28,11 @@ std::unique_ptr<Menu> SkiffwiseSyncExtension::menu(std::uint64_t kind) {
   auto* snapshot = std::get_if<Snapshot>(&read);
   if (snapshot == nullptr) return nullptr;
 
-  destinations.clear();
+  destinations.startOver(snapshot->nodeCount(), snapshot->pathBytes());
   // Should building fail half-way (out of memory), no tag of any menu may
   // reach a table that matches no menu.
   struct ClearUnlessBuilt {
-    std::vector<std::string>& table;
+    DestinationTable& table;
     bool built = false;
     ~ClearUnlessBuilt() {
       if (!built) table.clear();
@@ -40,7 +40,7 @@ std::unique_ptr<Menu> SkiffwiseSyncExtension::menu(std::uint64_t kind) {
   } guard{destinations};
 
   auto destinationMenu = platform_.makeMenu(kMenuTitle);
-  for (SnapshotNode& root : snapshot->roots) destinationMenu->addItem(menuItem(root));
+  for (const SnapshotNode& root : snapshot->roots) destinationMenu->addItem(menuItem(root));
 
   auto entry = platform_.makeItem(kMenuTitle, Action::none, "");
   entry->setImage(platform_.systemSymbolImage(kEntrySymbol));
@@ -53,17 +53,14 @@ std::unique_ptr<Menu> SkiffwiseSyncExtension::menu(std::uint64_t kind) {
 }
 
 // Recursion is bounded: the reader refuses documents nested deeper than 255
-// levels of nodes. The snapshot is the request's own and dropped after the
-// build, so the table takes over its paths rather than copying them.
-std::unique_ptr<MenuItem> SkiffwiseSyncExtension::menuItem(SnapshotNode& node) {
+// levels of nodes.
+std::unique_ptr<MenuItem> SkiffwiseSyncExtension::menuItem(const SnapshotNode& node) {
   auto item = platform_.makeItem(node.name, Action::none, "");
   item->setImage(folderIcon());
-  const auto tag = static_cast<std::int64_t>(destinations.size());
   if (node.children.empty()) {
     item->setAction(Action::destinationChosen);
     item->setTargetToExtension();
-    destinations.push_back(std::move(node.path));
-    item->setTag(tag);
+    item->setTag(static_cast<std::int64_t>(destinations.add(node.path)));
     return item;
   }
 
@@ -71,16 +68,16 @@ std::unique_ptr<MenuItem> SkiffwiseSyncExtension::menuItem(SnapshotNode& node) {
   auto own = platform_.makeItem(node.name, Action::destinationChosen, "");
   own->setImage(folderIcon());
   own->setTargetToExtension();
-  destinations.push_back(std::move(node.path));
-  own->setTag(tag);
+  own->setTag(static_cast<std::int64_t>(destinations.add(node.path)));
   submenu->addItem(std::move(own));
   submenu->addItem(platform_.makeSeparatorItem());
-  for (SnapshotNode& child : node.children) submenu->addItem(menuItem(child));
+  for (const SnapshotNode& child : node.children) submenu->addItem(menuItem(child));
   item->setSubmenu(std::move(submenu));
   return item;
 }
 
-std::shared_ptr<const Image> SkiffwiseSyncExtension::folderIcon() {
+// Handed out by reference: items share it without a count of their own.
+const std::shared_ptr<const Image>& SkiffwiseSyncExtension::folderIcon() {
   static std::once_flag made;
   static std::shared_ptr<const Image> icon;
   std::call_once(made, [this] { icon = platform_.makeFolderIcon(); });

@@ -4,10 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "exchange/FileSystem.h"
 #include "exchange/Snapshot.h"
+#include "extension/DestinationTable.h"
 #include "platform/Platform.h"
 
 namespace skiffwise {
@@ -31,14 +31,14 @@ class SkiffwiseSyncExtension {
   void destinationChosen(const MenuItem& sender);
 
  private:
-  std::unique_ptr<MenuItem> menuItem(SnapshotNode& node);
-  std::shared_ptr<const Image> folderIcon();
+  std::unique_ptr<MenuItem> menuItem(const SnapshotNode& node);
+  const std::shared_ptr<const Image>& folderIcon();
   std::string supportDir();
   void launchHostIfNeeded();
 
   Platform& platform_;
   FileSystem& files_;
-  std::vector<std::string> destinations;
+  DestinationTable destinations;
 };
 
 }  // namespace skiffwise

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "exchange/SnapshotBuilder.h"
 #include "exchange/Utf8.h"
 #include "host/HostPaths.h"
 #include "host/NameOrder.h"
@@ -31,10 +32,12 @@ std::string printable(std::string_view path) {
 
 class TreeWalk {
  public:
-  TreeWalk(FileSystem& files, std::size_t depth) : files_(files), depth_(depth) {}
+  TreeWalk(FileSystem& files, std::size_t depth, SnapshotBuilder& builder)
+      : files_(files), depth_(depth), builder_(builder) {}
 
-  // The subfolders of folder as nodes at level, or the fault of its listing.
-  std::variant<std::vector<SnapshotNode>, FileFault> nodesIn(const std::string& folder, std::size_t level) {
+  // The subfolders of folder in the order of comesBefore, or the fault of
+  // its listing.
+  std::variant<std::vector<FolderEntry>, FileFault> subfolders(const std::string& folder) {
     auto listed = files_.listFolder(folder);
     if (auto* fault = std::get_if<FileFault>(&listed)) return std::move(*fault);
     auto& entries = std::get<std::vector<FolderEntry>>(listed);
@@ -42,24 +45,27 @@ class TreeWalk {
     std::erase_if(entries, [](const FolderEntry& entry) { return entry.kind != FileKind::folder; });
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return comesBefore(a.name, b.name); });
+    return std::move(entries);
+  }
 
-    std::vector<SnapshotNode> nodes;
-    nodes.reserve(entries.size());
-    for (auto& entry : entries) {
+  // A node for each wanted entry of folder at level, with its subtree.
+  void add(const std::string& folder, const std::vector<FolderEntry>& entries, std::size_t level) {
+    for (const auto& entry : entries) {
       if (!wanted(folder, entry)) continue;
-      std::string path = pathIn(folder, entry.name);
-      SnapshotNode node{std::move(entry.name), std::move(path), {}};
-      if (level < depth_) {
-        auto children = nodesIn(node.path, level + 1);
-        if (const auto* fault = std::get_if<FileFault>(&children)) {
-          warnings.push_back("skipped " + printable(node.path) + ": " + fault->reason);
-          continue;
-        }
-        node.children = std::get<std::vector<SnapshotNode>>(std::move(children));
+      const std::string path = pathIn(folder, entry.name);
+      if (level == depth_) {
+        builder_.leaf(entry.name, path);
+        continue;
       }
-      nodes.push_back(std::move(node));
+      const auto children = subfolders(path);
+      if (const auto* fault = std::get_if<FileFault>(&children)) {
+        warnings.push_back("skipped " + printable(path) + ": " + fault->reason);
+        continue;
+      }
+      builder_.open(entry.name, path);
+      add(path, std::get<std::vector<FolderEntry>>(children), level + 1);
+      builder_.close();
     }
-    return nodes;
   }
 
   std::vector<std::string> warnings;
@@ -79,6 +85,7 @@ class TreeWalk {
 
   FileSystem& files_;
   std::size_t depth_;
+  SnapshotBuilder& builder_;
 };
 
 }  // namespace
@@ -86,13 +93,14 @@ class TreeWalk {
 std::variant<FolderTree, FileFault> snapshotOfFolderTree(FileSystem& files, const std::string& root,
                                                          std::size_t depth, DateTime generated) {
   if (!isValidUtf8(root)) return FileFault{0, "the path " + printable(root) + " is not UTF-8"};
-  TreeWalk walk(files, std::clamp<std::size_t>(depth, 1, kMaxSnapshotDepth));
-  auto roots = walk.nodesIn(root, 1);
-  if (auto* fault = std::get_if<FileFault>(&roots)) {
+  SnapshotBuilder builder(generated);
+  TreeWalk walk(files, std::clamp<std::size_t>(depth, 1, kMaxSnapshotDepth), builder);
+  const auto roots = walk.subfolders(root);
+  if (const auto* fault = std::get_if<FileFault>(&roots)) {
     return FileFault{fault->error, "cannot read " + root + ": " + fault->reason};
   }
-  return FolderTree{{generated, std::get<std::vector<SnapshotNode>>(std::move(roots))},
-                    std::move(walk.warnings)};
+  walk.add(root, std::get<std::vector<FolderEntry>>(roots), 1);
+  return FolderTree{builder.build(), std::move(walk.warnings)};
 }
 
 }  // namespace skiffwise

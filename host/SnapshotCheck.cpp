@@ -18,9 +18,10 @@ constexpr std::string_view kNoRootsReason = "the snapshot has no roots";
 SnapshotVerdict snapshotVerdict(const std::variant<WholeFile, FileFault>& file, const std::string& path) {
   const auto read = snapshotFromFile(file, path);
   if (const auto* noMenu = std::get_if<NoMenu>(&read)) {
+    const std::string reason = noMenu->reason();
     const auto kind =
-        noMenu->reason == kNoRootsReason ? SnapshotVerdict::Kind::noRoots : SnapshotVerdict::Kind::unreadable;
-    return {kind, "no menu: " + noMenu->reason};
+        reason == kNoRootsReason ? SnapshotVerdict::Kind::noRoots : SnapshotVerdict::Kind::unreadable;
+    return {kind, "no menu: " + reason};
   }
   const SnapshotSummary summary = summarize(std::get<Snapshot>(read));
   const auto generated = generatedText(std::get<WholeFile>(file).bytes.view());

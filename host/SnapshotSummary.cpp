@@ -1,21 +1,20 @@
 #include "host/SnapshotSummary.h"
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 namespace skiffwise {
 
 SnapshotSummary summarize(const Snapshot& snapshot) {
-  SnapshotSummary summary;
-  std::vector<std::pair<const SnapshotNode*, std::size_t>> pending;
-  for (const auto& root : snapshot.roots) pending.emplace_back(&root, 1);
-  while (!pending.empty()) {
-    const auto [node, level] = pending.back();
-    pending.pop_back();
-    ++summary.destinations;
-    summary.depth = std::max(summary.depth, level);
-    for (const auto& child : node->children) pending.emplace_back(&child, level + 1);
+  // In pre-order, a node's level is one more than that of the nearest
+  // open node above it; each open level keeps how many children are left.
+  SnapshotSummary summary{snapshot.nodeCount(), 0};
+  std::vector<std::size_t> left{snapshot.roots.size()};
+  for (std::size_t i = 0; i < snapshot.nodeCount(); ++i) {
+    while (left.back() == 0) left.pop_back();
+    --left.back();
+    summary.depth = std::max(summary.depth, left.size());
+    left.push_back((&snapshot.roots.front())[i].children.size());
   }
   return summary;
 }

@@ -22,8 +22,10 @@ enum class Action { none, destinationChosen };
 class MenuItem {
  public:
   virtual ~MenuItem() = default;
-  // image may be null: the item then shows none.
-  virtual void setImage(std::shared_ptr<const Image> image) = 0;
+  // image may be null: the item then shows none. The item holds the image
+  // from now on, but an item need not take a count of its own: the items
+  // of one menu tree may share one hold.
+  virtual void setImage(const std::shared_ptr<const Image>& image) = 0;
   virtual void setAction(Action action) = 0;
   // The target is always the principal object that owns the extension.
   virtual void setTargetToExtension() = 0;

@@ -148,9 +148,9 @@ TEST_F(Dispatch, FailedRandomSourceFailsTheWriteAndStillLaunches) {
   failing.calls.failEvery(SystemCalls::Call::getentropy, EIO);
   SkiffwiseSyncExtension withoutRandom(platform, failing);
   ASSERT_NE(withoutRandom.menu(0), nullptr);
-  StandInMenuItem work;
-  work.setTag(0);
-  withoutRandom.destinationChosen(work);
+  const auto work = platform.makeItem("", Action::none, "");
+  work->setTag(0);
+  withoutRandom.destinationChosen(*work);
   EXPECT_EQ(platform.logLines, std::vector<std::string>{
                                    "SkiffwiseSync: couldn't write request: no request file name: the random "
                                    "source failed"});
@@ -238,9 +238,9 @@ TEST(DispatchWithoutPermission, UnwritableRequestsFolderIsLoggedAndStillLaunches
     PosixFileSystem files;
     SkiffwiseSyncExtension extension(platform, files);
     if (!extension.menu(0)) return std::string("no menu");
-    StandInMenuItem work;
-    work.setTag(0);
-    extension.destinationChosen(work);
+    const auto work = platform.makeItem("", Action::none, "");
+    work->setTag(0);
+    extension.destinationChosen(*work);
     std::string seen;
     for (const auto& line : platform.logLines) seen += line + "\n";
     seen += "entries " +

@@ -44,9 +44,9 @@ class ExtensionFixture : public testing::Test {
   }
 
   void choose(std::int64_t tag) {
-    StandInMenuItem sender;
-    sender.setTag(tag);
-    extension.destinationChosen(sender);
+    const auto sender = platform.makeItem("", Action::none, "");
+    sender->setTag(tag);
+    extension.destinationChosen(*sender);
   }
 
   std::vector<std::filesystem::path> requestFiles() const {

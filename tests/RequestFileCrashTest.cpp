@@ -66,9 +66,9 @@ std::vector<FileURL> manySelectedItems() {
   PosixFileSystem files;
   SkiffwiseSyncExtension extension(platform, files);
   if (!extension.menu(0)) _exit(1);
-  StandInMenuItem archive;
-  archive.setTag(0);
-  while (true) extension.destinationChosen(archive);
+  const auto archive = platform.makeItem("", Action::none, "");
+  archive->setTag(0);
+  while (true) extension.destinationChosen(*archive);
 }
 
 TEST(RequestFileCrash, EveryRequestFileLeftByAKilledDispatchIsWhole) {

@@ -32,8 +32,8 @@ const std::string kFirst = snapshotWith({node("a1", "/a/1"), node("a2", "/a/2")}
 const std::string kSecond = snapshotWith({node("b1", "/b/1"), node("b2", "/b/2")});
 
 std::string reasonOf(const std::variant<Snapshot, NoMenu>& read) {
-  if (const auto* noMenu = std::get_if<NoMenu>(&read)) return noMenu->reason;
-  return "menu " + std::get<Snapshot>(read).roots.at(0).name;
+  if (const auto* noMenu = std::get_if<NoMenu>(&read)) return noMenu->reason();
+  return "menu " + std::string(std::get<Snapshot>(read).roots.front().name);
 }
 
 void setModificationTime(const fs::path& path, std::int64_t seconds) {
@@ -140,7 +140,7 @@ TEST(SnapshotFile, SaysWhyADocumentGivesNoMenu) {
   EXPECT_EQ(reasonOf(readSnapshotFile(files, file.string())), "the snapshot has no roots");
   writeFile(file, "{\"generated\":\"2025-03-14T09:26:53Z\",\"roots\":[{\"name\":1}]}");
   EXPECT_EQ(reasonOf(readSnapshotFile(files, file.string())),
-            std::get<Unreadable>(readSnapshot(*fileContent(file))).description);
+            std::get<SnapshotRefusal>(readSnapshot(*fileContent(file))).description());
   fs::remove(file);
   fs::create_directory(file);
   EXPECT_EQ(reasonOf(readSnapshotFile(files, file.string())),

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <regex>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "exchange/Snapshot.h"
+#include "exchange/SnapshotBuilder.h"
+#include "tests/support/SnapshotPrinting.h"
 
 namespace skiffwise {
 namespace {
@@ -19,13 +22,13 @@ constexpr std::string_view kDate = "2025-03-14T09:26:53Z";
 
 // ---- records
 
-SnapshotNode node(std::string name, std::string path, std::vector<SnapshotNode> children = {}) {
-  return SnapshotNode{std::move(name), std::move(path), std::move(children)};
-}
+// Parameters are copied, snapshots are not: the cases share theirs.
+using Expected = std::shared_ptr<const Snapshot>;
 
-Snapshot snapshot(std::vector<SnapshotNode> roots) {
-  return Snapshot{*parseDateTime(kDate), std::move(roots)};
-}
+SnapshotBuilder records() { return SnapshotBuilder(*parseDateTime(kDate)); }
+
+Expected expect(SnapshotBuilder& built) { return std::make_shared<const Snapshot>(built.build()); }
+Expected expect(SnapshotBuilder&& built) { return expect(built); }
 
 // ---- JSON texts; values are given as raw JSON
 
@@ -85,7 +88,7 @@ std::string tree(std::string_view top = "", std::string_view root = "", std::str
          R"("name":"B","path":"/b","children":[]}]}]})";
 }
 
-const Snapshot kTree = snapshot({node("A", "/a", {node("B", "/b")})});
+const Expected kTree = expect(records().open("A", "/a").leaf("B", "/b"));
 
 std::string extra(std::string_view value) { return R"("x":)" + std::string(value) + ","; }
 
@@ -109,10 +112,10 @@ std::string chain(std::size_t levels, std::string_view deepestExtra = "") {
   return out + "]}";
 }
 
-Snapshot chainSnapshot(std::size_t levels) {
-  SnapshotNode deepest = node("d", "/d");
-  for (std::size_t i = 1; i < levels; ++i) deepest = node("d", "/d", {std::move(deepest)});
-  return snapshot({std::move(deepest)});
+Expected chainSnapshot(std::size_t levels) {
+  SnapshotBuilder chained = records();
+  for (std::size_t i = 0; i < levels; ++i) chained.open("d", "/d");
+  return expect(chained);
 }
 
 std::string nestedArrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
@@ -129,7 +132,7 @@ std::string testName(std::string label) {
 struct Accepted {
   std::string label;
   std::string document;
-  Snapshot expected;
+  Expected expected;
 };
 
 void PrintTo(const Accepted& c, std::ostream* out) { *out << c.label; }
@@ -137,7 +140,7 @@ void PrintTo(const Accepted& c, std::ostream* out) { *out << c.label; }
 std::vector<Accepted> acceptedCases() {
   std::vector<Accepted> cases = {
       {"plain tree", tree(), kTree},
-      {"roots empty", document({}), snapshot({})},
+      {"roots empty", document({}), expect(records())},
       {"members in reverse order",
        R"({"roots":[{"children":[{"children":[],"path":"/b","name":"B"}],"path":"/a","name":"A"}],"generated":")" +
            std::string(kDate) + R"("})",
@@ -165,16 +168,16 @@ std::vector<Accepted> acceptedCases() {
            "\"path\":\"/b\",\"children\":[ ] } ] } ] } \n\r\t ",
        kTree},
       {"same path twice", document({object(nodeMembers("A", "/same")), object(nodeMembers("B", "/same"))}),
-       snapshot({node("A", "/same"), node("B", "/same")})},
-      {"empty name and path", document({object(nodeMembers("", ""))}), snapshot({node("", "")})},
+       expect(records().leaf("A", "/same").leaf("B", "/same"))},
+      {"empty name and path", document({object(nodeMembers("", ""))}), expect(records().leaf("", ""))},
       {"order of roots and children",
        document({object(nodeMembers("C", "/c")),
                  object(nodeMembers("A", "/a",
                                     array({object(nodeMembers("Z", "/z")), object(nodeMembers("Y", "/y")),
                                            object(nodeMembers("X", "/x"))}))),
                  object(nodeMembers("B", "/b"))}),
-       snapshot({node("C", "/c"), node("A", "/a", {node("Z", "/z"), node("Y", "/y"), node("X", "/x")}),
-                 node("B", "/b")})},
+       expect(records().leaf("C", "/c").open("A", "/a").leaf("Z", "/z").leaf("Y", "/y").leaf("X", "/x").close().leaf(
+           "B", "/b"))},
       {"ten levels", chain(10), chainSnapshot(10)},
       {"255 levels of nodes", chain(255), chainSnapshot(255)},
       {"255 levels with an array in the deepest node", chain(255, R"("x":[],)"), chainSnapshot(255)},
@@ -223,7 +226,7 @@ std::vector<Accepted> acceptedCases() {
   };
   for (std::size_t i = 0; i < strings.size(); ++i) {
     cases.push_back({"name text " + std::to_string(i), withName(strings[i].first),
-                     snapshot({node(strings[i].second, "/p")})});
+                     expect(records().leaf(strings[i].second, "/p"))});
   }
   return cases;
 }
@@ -233,8 +236,8 @@ class ReaderAccepts : public testing::TestWithParam<Accepted> {};
 TEST_P(ReaderAccepts, ReadsTheWholeSnapshot) {
   const auto result = readSnapshot(GetParam().document);
   const auto* read = std::get_if<Snapshot>(&result);
-  ASSERT_NE(read, nullptr) << std::get<Unreadable>(result).description;
-  EXPECT_EQ(*read, GetParam().expected);
+  ASSERT_NE(read, nullptr) << std::get<SnapshotRefusal>(result).description();
+  EXPECT_EQ(*read, *GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReaderAccepts, testing::ValuesIn(acceptedCases()),
@@ -415,11 +418,11 @@ class ReaderRefuses : public testing::TestWithParam<Refused> {};
 
 TEST_P(ReaderRefuses, GivesUnreadableWithLineAndColumn) {
   const auto result = readSnapshot(GetParam().document);
-  const auto* unreadable = std::get_if<Unreadable>(&result);
-  ASSERT_NE(unreadable, nullptr);
-  EXPECT_TRUE(
-      std::regex_search(unreadable->description, std::regex("^line [1-9][0-9]*, column [1-9][0-9]*: .")))
-      << unreadable->description;
+  const auto* refusal = std::get_if<SnapshotRefusal>(&result);
+  ASSERT_NE(refusal, nullptr);
+  const std::string description = refusal->description();
+  EXPECT_TRUE(std::regex_search(description, std::regex("^line [1-9][0-9]*, column [1-9][0-9]*: .")))
+      << description;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReaderRefuses, testing::ValuesIn(refusedCases()),
@@ -436,9 +439,9 @@ TEST(SnapshotReader, DescriptionPointsAtWhereReadingStopped) {
   };
   for (const auto& c : cases) {
     const auto result = readSnapshot(c.document);
-    ASSERT_TRUE(std::holds_alternative<Unreadable>(result)) << c.document;
-    EXPECT_EQ(std::get<Unreadable>(result).description.rfind(c.position, 0), 0u)
-        << std::get<Unreadable>(result).description;
+    ASSERT_TRUE(std::holds_alternative<SnapshotRefusal>(result)) << c.document;
+    const std::string description = std::get<SnapshotRefusal>(result).description();
+    EXPECT_EQ(description.rfind(c.position, 0), 0u) << description;
   }
 }
 

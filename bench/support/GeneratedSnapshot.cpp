@@ -4,9 +4,10 @@
 #include <chrono>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "exchange/Snapshot.h"
+#include "exchange/SnapshotBuilder.h"
 
 namespace skiffwise::bench {
 
@@ -17,13 +18,17 @@ constexpr std::array<std::string_view, 8> kTitles = {
     "Invoices", "Café Lumière",        "Clients", "年度報告",
     "Photos",   "The \"Big\" Project", "Archive", "Übersicht",
 };
+constexpr std::array<std::string_view, 8> kAsciiTitles = {
+    "Invoices", "Clients", "Photos", "Archive", "Reports", "Music", "Drafts", "Backups",
+};
 
-Snapshot generate(std::size_t count) {
+Snapshot generate(std::size_t count, Shape shape) {
   struct Flat {
     std::string name;
     std::string path;
     std::vector<std::size_t> children;
   };
+  const bool ascii = shape == Shape::mostlyAscii;
   std::vector<Flat> flat;
   std::vector<std::size_t> roots;
   for (std::size_t i = 0; i < count; ++i) {
@@ -31,29 +36,36 @@ Snapshot generate(std::size_t count) {
     // first kFanOut roots.
     const bool isRoot = i < kFanOut;
     const std::size_t parent = isRoot ? 0 : (i - kFanOut) / kFanOut;
-    const std::string name = std::string(kTitles[i % kTitles.size()]) + " " + std::to_string(i);
-    const std::string base = isRoot ? std::string("/Users/robin/Documents") : flat[parent].path;
-    flat.push_back({name, base + "/" + name, {}});
+    const std::string number = std::to_string(i);
+    const std::string name = std::string((ascii ? kAsciiTitles : kTitles)[i % kTitles.size()]) + " " + number;
+    const std::string base =
+        isRoot ? std::string(ascii ? "/Volumes/Work" : "/Users/robin/Documents") : flat[parent].path;
+    flat.push_back({name, base + "/" + (ascii ? number : name), {}});
     (isRoot ? roots : flat[parent].children).push_back(i);
   }
-  // Children always come after their parent: assemble from the back.
-  std::vector<SnapshotNode> built(count);
-  for (std::size_t i = count; i-- > 0;) {
-    built[i].name = std::move(flat[i].name);
-    built[i].path = std::move(flat[i].path);
-    for (const std::size_t child : flat[i].children) built[i].children.push_back(std::move(built[child]));
+  // In pre-order, each node before its children.
+  SnapshotBuilder builder(DateTime{std::chrono::seconds{1797582600}});
+  std::vector<std::pair<const std::vector<std::size_t>*, std::size_t>> open{{&roots, 0}};
+  while (!open.empty()) {
+    auto& [siblings, next] = open.back();
+    if (next == siblings->size()) {
+      open.pop_back();
+      if (!open.empty()) builder.close();
+      continue;
+    }
+    const Flat& node = flat[(*siblings)[next++]];
+    builder.open(node.name, node.path);
+    open.emplace_back(&node.children, 0);
   }
-  Snapshot snapshot{DateTime{std::chrono::seconds{1797582600}}, {}};
-  for (const std::size_t root : roots) snapshot.roots.push_back(std::move(built[root]));
-  return snapshot;
+  return builder.build();
 }
 
 }  // namespace
 
-const std::string& generatedSnapshot(std::size_t count) {
-  static std::map<std::size_t, std::string> made;
-  auto found = made.find(count);
-  if (found == made.end()) found = made.emplace(count, *writeSnapshot(generate(count))).first;
+const std::string& generatedSnapshot(std::size_t count, Shape shape) {
+  static std::map<std::pair<std::size_t, Shape>, std::string> made;
+  auto found = made.find({count, shape});
+  if (found == made.end()) found = made.emplace(std::pair{count, shape}, *writeSnapshot(generate(count, shape))).first;
   return found->second;
 }
 

@@ -30,7 +30,7 @@ class MacMenu final : public Menu {
 class MacMenuItem final : public MenuItem {
  public:
   MacMenuItem(NSMenuItem* item, id target) : item_(item), target_(target) {}
-  void setImage(std::shared_ptr<const Image> image) override;
+  void setImage(const std::shared_ptr<const Image>& image) override;
   void setAction(Action action) override;
   void setTargetToExtension() override;
   void setTag(std::int64_t tag) override;

@@ -18,7 +18,7 @@ void MacMenu::addItem(std::unique_ptr<MenuItem> item) {
   [menu_ addItem:static_cast<const MacMenuItem&>(*item).nsItem()];
 }
 
-void MacMenuItem::setImage(std::shared_ptr<const Image> image) {
+void MacMenuItem::setImage(const std::shared_ptr<const Image>& image) {
   item_.image = image ? static_cast<const MacImage&>(*image).nsImage() : nil;
 }
 

@@ -65,6 +65,29 @@ TEST_F(FinderTool, JsonIsTheReturnedMenu) {
   EXPECT_TRUE(bool(work["submenu"]["items"].at(1)["separator"]));
 }
 
+// Every item made (separators and the entry item too), every tag and the
+// deepest level of nodes.
+TEST_F(FinderTool, CountSaysHowManyItemsAndDestinationsAndHowDeep) {
+  const struct {
+    const char* roots;
+    const char* line;
+  } cases[] = {
+      {R"({"name":"A","path":"/a","children":[]})", "2 items, 1 destinations, depth 1\n"},
+      {R"({"name":"Work","path":"/w","children":[{"name":"Invoices","path":"/w/i","children":[]},)"
+       R"({"name":"Clients","path":"/w/c","children":[{"name":"Alpha","path":"/w/c/a","children":[]}]}]},)"
+       R"({"name":"Photos","path":"/p","children":[]})",
+       "10 items, 5 destinations, depth 3\n"},
+  };
+  std::filesystem::create_directories(exchange);
+  for (const auto& c : cases) {
+    std::ofstream(exchange / "menu-snapshot.json")
+        << R"({"generated":"2025-03-14T09:26:53Z","roots":[)" << c.roots << "]}";
+    const auto result = run({"menu", "--home", home.path().string(), "--count"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, c.line);
+  }
+}
+
 TEST_F(FinderTool, NoMenuPrintsNothing) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"menu", "--home", home.path().string()}, {"menu", "--home", "/nonexistent", "--kind", "1"}}) {
@@ -86,6 +109,7 @@ TEST_F(FinderTool, BadArgumentsGiveTheUsage) {
                                                                 {"choose", "/tmp"},
                                                                 {"choose", "--tag", "0", ""},
                                                                 {"menu", "--home", ""},
+                                                                {"menu", "--count", "--json"},
                                                                 {"frob"}}) {
     const auto result = run(args);
     EXPECT_EQ(result.status, 2) << testing::PrintToString(args);
@@ -103,7 +127,7 @@ TEST_F(FinderTool, UnknownCommandIsNamed) {
 TEST_F(FinderTool, HelpGoesToStandardOutput) {
   const auto result = run({"menu", "--help"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.out.find("Usage: skiffwise-finder menu [--home DIR] [--kind INT] [--json]\n"),
+  EXPECT_NE(result.out.find("Usage: skiffwise-finder menu [--home DIR] [--kind INT] [--json | --count]\n"),
             std::string::npos)
       << result.out;
   EXPECT_NE(result.out.find("--kind INT"), std::string::npos);
@@ -200,7 +224,15 @@ INSTANTIATE_TEST_SUITE_P(
                     NoMenuCase{"OtherKind",
                                R"({"generated":"2025-03-14T09:26:53Z","roots":[]})",
                                {"--kind", "3"},
-                               "menu kind 3 is not served"}),
+                               "menu kind 3 is not served"},
+                    NoMenuCase{"NoRootsCounted",
+                               R"({"generated":"2025-03-14T09:26:53Z","roots":[]})",
+                               {"--count"},
+                               "the snapshot has no roots"},
+                    NoMenuCase{"UnreadableCounted",
+                               "{\"generated\":\"2025-03-14T09:26:53Z\",\n\"roots\":[{\"name\":1}]}",
+                               {"--count"},
+                               "line 2, column 18: roots[0].name: expected a string, found a number"}),
     [](const auto& row) { return std::string(row.param.label); });
 
 TEST_F(FinderTool, FailedWritesToStandardOutputFail) {

@@ -72,9 +72,9 @@ int runChoose(const ChooseOptions& options) {
     const auto menu = extension.menu(0);
     const auto tag = options.tag ? options.tag : askForTag(menu.get());
     if (!tag) return 1;
-    StandInMenuItem sender;
-    sender.setTag(*tag);
-    extension.destinationChosen(sender);
+    const auto sender = platform.makeItem("", Action::none, "");
+    sender->setTag(*tag);
+    extension.destinationChosen(*sender);
   } catch (const std::bad_alloc&) {
     // As on the platform side: a failed dispatch ends silently.
   }

@@ -13,6 +13,7 @@ struct MenuOptions {
   std::optional<std::string> home;
   std::uint64_t kind = 0;
   bool json = false;
+  bool count = false;
 };
 
 struct ChooseOptions {

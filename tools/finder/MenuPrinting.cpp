@@ -51,7 +51,7 @@ void appendTree(std::string& out, const StandInMenu& menu, std::size_t depth) {
   }
 }
 
-void appendString(std::string& out, const std::string& text) {
+void appendString(std::string& out, std::string_view text) {
   // Titles come from a validated document, so they always encode.
   if (!appendJsonString(out, text)) out += "null";
 }
@@ -71,7 +71,7 @@ void appendJson(std::string& out, const StandInMenu& menu) {
     out += "{\"title\":";
     appendString(out, item->title);
     out += ",\"image\":";
-    if (const auto* image = dynamic_cast<const StandInImage*>(item->image.get())) {
+    if (const auto* image = dynamic_cast<const StandInImage*>(item->image)) {
       appendString(out, image->identity);
     } else {
       out += "null";

@@ -20,7 +20,7 @@ constexpr const char* kExitCodes =
     "  menu    0 a menu was shown, 1 no menu (the reason on standard error), 2 bad arguments\n"
     "  choose  0 a request file was written, 1 none was, 2 bad arguments\n";
 
-constexpr const char* kMenuUsage = "skiffwise-finder menu [--home DIR] [--kind INT] [--json]";
+constexpr const char* kMenuUsage = "skiffwise-finder menu [--home DIR] [--kind INT] [--json | --count]";
 constexpr const char* kChooseUsage =
     "skiffwise-finder choose [--home DIR] [--host-running] [--bundle PATH] [--tag INT] [--] [PATH...]";
 
@@ -54,7 +54,12 @@ int run(int argc, char** argv) {
   menuCommand->add_option("--kind", kindText, "Menu kind, an unsigned 64-bit number")
       ->type_name("INT")
       ->capture_default_str();
-  menuCommand->add_flag("--json", menu.json, "Print the menu as one JSON object");
+  auto* json = menuCommand->add_flag("--json", menu.json, "Print the menu as one JSON object");
+  menuCommand
+      ->add_flag("--count", menu.count,
+                 "Build the menu through a platform that only counts; print \"N items, M destinations, "
+                 "depth D\"")
+      ->excludes(json);
   menuCommand->footer(kExitCodes);
 
   ChooseOptions choose;

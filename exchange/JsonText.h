@@ -1,0 +1,126 @@
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// The pieces of JSON string reading that both readers share: finding the
+// bytes a string cannot pass over as they are, and decoding escapes.
+namespace skiffwise::json {
+
+inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+inline constexpr std::uint64_t kHighs = kOnes * 0x80;
+inline constexpr std::uint64_t kLows = kOnes * 0x7F;
+
+// Eight string bytes at a time: a mask with the high bit set in the first
+// byte, in memory order, that a string cannot pass over as it is (a
+// quotation mark, a reverse solidus, a control or non-ASCII), and in none
+// before it. None is set when there is no such byte.
+[[nodiscard]] inline std::uint64_t specialBytes(std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // A borrow only ever marks a byte after the first true one, which is
+    // all the callers look at.
+    const std::uint64_t quote = word ^ (kOnes * '"');
+    const std::uint64_t backslash = word ^ (kOnes * '\\');
+    return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+            ((word - kOnes * 0x20) & ~word) | word) &
+           kHighs;
+  } else {
+    // Exact per byte: no sum carries into the next byte.
+    const auto equal = [word](unsigned char c) {
+      const std::uint64_t t = word ^ (kOnes * c);
+      return ~(((t & kLows) + kLows) | t) & kHighs;
+    };
+    const std::uint64_t control = ~(((word & kLows) + kOnes * 0x60) | word) & kHighs;
+    return (word & kHighs) | control | equal('"') | equal('\\');
+  }
+}
+
+// Index of the first byte, in memory order, that the mask marks.
+[[nodiscard]] inline std::size_t firstMarkedByte(std::uint64_t mask) {
+  const int bit =
+      std::endian::native == std::endian::little ? std::countr_zero(mask) : std::countl_zero(mask);
+  return static_cast<std::size_t>(bit / 8);
+}
+
+[[nodiscard]] inline std::uint64_t loadWord(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
+[[nodiscard]] inline bool isSpecialStringByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x80;
+}
+
+// What the character after a reverse solidus stands for: the byte itself,
+// 'u' for a \u escape (decoded apart), 0 for no escape at all.
+inline constexpr std::array<char, 256> kEscapes = [] {
+  std::array<char, 256> table{};
+  table['"'] = '"';
+  table['\\'] = '\\';
+  table['/'] = '/';
+  table['b'] = '\b';
+  table['f'] = '\f';
+  table['n'] = '\n';
+  table['r'] = '\r';
+  table['t'] = '\t';
+  table['u'] = 'u';
+  return table;
+}();
+
+// The value of a hexadecimal digit, or 0xFF.
+inline constexpr std::array<std::uint8_t, 256> kHexDigits = [] {
+  std::array<std::uint8_t, 256> table{};
+  table.fill(0xFF);
+  for (int i = 0; i < 10; ++i) table[static_cast<std::size_t>('0' + i)] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    table[static_cast<std::size_t>('a' + i)] = static_cast<std::uint8_t>(10 + i);
+    table[static_cast<std::size_t>('A' + i)] = static_cast<std::uint8_t>(10 + i);
+  }
+  return table;
+}();
+
+// The code unit of four hexadecimal digits at at, or none above 0xFFFF.
+[[nodiscard]] inline std::uint32_t hex4(const char* at) {
+  std::uint32_t unit = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint8_t digit = kHexDigits[static_cast<unsigned char>(at[i])];
+    if (digit == 0xFF) return 0x10000;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+[[nodiscard]] inline bool isHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+[[nodiscard]] inline bool isLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// Writes the UTF-8 form of a code point at out; returns its length.
+inline std::size_t putUtf8(char* out, std::uint32_t cp) {
+  const auto put = [&out](std::size_t i, std::uint32_t b) { out[i] = static_cast<char>(b); };
+  if (cp < 0x80) {
+    put(0, cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    put(0, 0xC0 | (cp >> 6));
+    put(1, 0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    put(0, 0xE0 | (cp >> 12));
+    put(1, 0x80 | ((cp >> 6) & 0x3F));
+    put(2, 0x80 | (cp & 0x3F));
+    return 3;
+  }
+  put(0, 0xF0 | (cp >> 18));
+  put(1, 0x80 | ((cp >> 12) & 0x3F));
+  put(2, 0x80 | ((cp >> 6) & 0x3F));
+  put(3, 0x80 | (cp & 0x3F));
+  return 4;
+}
+
+}  // namespace skiffwise::json

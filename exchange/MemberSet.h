@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace skiffwise {
+
+// The members of one record as its reader finds them: by exact name, each
+// required and allowed once; any other name is a member that is skipped.
+template <std::size_t N>
+class MemberSet {
+ public:
+  static_assert(N <= 8, "seen members are kept in one byte");
+  static constexpr std::size_t kSkipped = N;
+
+  constexpr explicit MemberSet(std::array<std::string_view, N> names) : names_(names) {}
+
+  // The member that name names, or kSkipped.
+  [[nodiscard]] std::size_t find(std::string_view name) const {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (names_[i].size() == name.size() && sameBytes(names_[i].data(), name.data(), name.size())) return i;
+    }
+    return kSkipped;
+  }
+
+  [[nodiscard]] std::string_view name(std::size_t member) const { return names_[member]; }
+
+  // The members seen so far in one object.
+  class Seen {
+   public:
+    // False when the member stood in the object before.
+    [[nodiscard]] bool take(std::size_t member) {
+      const auto bit = static_cast<std::uint8_t>(1u << member);
+      if (bits_ & bit) return false;
+      bits_ = static_cast<std::uint8_t>(bits_ | bit);
+      return true;
+    }
+    // The first member not seen, or kSkipped when every one was.
+    [[nodiscard]] std::size_t firstMissing() const {
+      for (std::size_t i = 0; i < N; ++i) {
+        if (!(bits_ & (1u << i))) return i;
+      }
+      return kSkipped;
+    }
+
+   private:
+    std::uint8_t bits_ = 0;
+  };
+
+ private:
+  // Names are short: two overlapping word loads compare all of one.
+  static bool sameBytes(const char* a, const char* b, std::size_t size) {
+    if (size >= 8 && size <= 16) return word<std::uint64_t>(a, b, 0) && word<std::uint64_t>(a, b, size - 8);
+    if (size >= 4 && size < 8) return word<std::uint32_t>(a, b, 0) && word<std::uint32_t>(a, b, size - 4);
+    return std::memcmp(a, b, size) == 0;
+  }
+
+  template <typename Word>
+  static bool word(const char* a, const char* b, std::size_t at) {
+    Word x = 0;
+    Word y = 0;
+    std::memcpy(&x, a + at, sizeof x);
+    std::memcpy(&y, b + at, sizeof y);
+    return x == y;
+  }
+
+  std::array<std::string_view, N> names_;
+};
+
+}  // namespace skiffwise
