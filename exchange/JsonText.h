@@ -15,17 +15,17 @@ inline constexpr std::uint64_t kHighs = kOnes * 0x80;
 inline constexpr std::uint64_t kLows = kOnes * 0x7F;
 
 // Eight string bytes at a time: a mask with the high bit set in the first
-// byte, in memory order, that a string cannot pass over as it is (a
-// quotation mark, a reverse solidus, a control or non-ASCII), and in none
-// before it. None is set when there is no such byte.
-[[nodiscard]] inline std::uint64_t specialBytes(std::uint64_t word) {
+// byte, in memory order, that ends a run of a string's bytes (a quotation
+// mark, a reverse solidus or a control), and in none before it. None is set
+// when there is no such byte. Bytes past U+007F pass: their UTF-8 is
+// checked apart.
+[[nodiscard]] inline std::uint64_t stopBytes(std::uint64_t word) {
   if constexpr (std::endian::native == std::endian::little) {
     // A borrow only ever marks a byte after the first true one, which is
     // all the callers look at.
     const std::uint64_t quote = word ^ (kOnes * '"');
     const std::uint64_t backslash = word ^ (kOnes * '\\');
-    return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-            ((word - kOnes * 0x20) & ~word) | word) &
+    return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((word - kOnes * 0x20) & ~word)) &
            kHighs;
   } else {
     // Exact per byte: no sum carries into the next byte.
@@ -34,9 +34,12 @@ inline constexpr std::uint64_t kLows = kOnes * 0x7F;
       return ~(((t & kLows) + kLows) | t) & kHighs;
     };
     const std::uint64_t control = ~(((word & kLows) + kOnes * 0x60) | word) & kHighs;
-    return (word & kHighs) | control | equal('"') | equal('\\');
+    return control | equal('"') | equal('\\');
   }
 }
+
+// The same, and a byte past U+007F stops a run as well.
+[[nodiscard]] inline std::uint64_t specialBytes(std::uint64_t word) { return stopBytes(word) | (word & kHighs); }
 
 // Index of the first byte, in memory order, that the mask marks.
 [[nodiscard]] inline std::size_t firstMarkedByte(std::uint64_t mask) {
@@ -51,10 +54,12 @@ inline constexpr std::uint64_t kLows = kOnes * 0x7F;
   return word;
 }
 
-[[nodiscard]] inline bool isSpecialStringByte(char c) {
+[[nodiscard]] inline bool isStopByte(char c) {
   const auto byte = static_cast<unsigned char>(c);
-  return byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x80;
+  return byte == '"' || byte == '\\' || byte < 0x20;
 }
+
+[[nodiscard]] inline bool isSpecialStringByte(char c) { return isStopByte(c) || static_cast<unsigned char>(c) >= 0x80; }
 
 // What the character after a reverse solidus stands for: the byte itself,
 // 'u' for a \u escape (decoded apart), 0 for no escape at all.

@@ -56,6 +56,8 @@ const char* valueKind(char c) {
 // stays 19 bytes or more behind the reading: a word stored whole never
 // reaches a byte still to be read.
 struct PackedText {
+  static constexpr bool kKeepsTheText = false;
+  char* const first;
   char* out;
   void word(const char*, std::uint64_t word, std::size_t count) {
     std::memcpy(out, &word, 8);
@@ -65,19 +67,24 @@ struct PackedText {
     std::memmove(out, from, count);
     out += count;
   }
+  void put(char c) { *out++ = c; }
 };
 
 // A string that is only checked.
 struct NoText {
+  static constexpr bool kKeepsTheText = true;
   void word(const char*, std::uint64_t, std::size_t) {}
   void bytes(const char*, std::size_t) {}
+  void put(char) {}
 };
 
 // A member name or date with escapes in it, which are rare.
 struct ScratchText {
+  static constexpr bool kKeepsTheText = true;
   std::string& text;
   void word(const char* from, std::uint64_t, std::size_t count) { text.append(from, count); }
   void bytes(const char* from, std::size_t count) { text.append(from, count); }
+  void put(char c) { text += c; }
 };
 
 // One pass over the document that checks every rule and builds the nodes
@@ -311,7 +318,7 @@ class Reader {
     }
     if (atEnd() || text_[in_] != '"') return wrongType("expected a string, found ");
     ++in_;
-    PackedText packed{text_ + out_};
+    PackedText packed{text_ + out_, text_ + out_};
     if (!walkString(packed)) return false;
     const std::string_view text(text_ + out_, static_cast<std::size_t>(packed.out - (text_ + out_)));
     out_ += text.size();
@@ -383,45 +390,52 @@ class Reader {
   }
 
   // From past the opening quotation mark to past the closing one, every
-  // byte checked and the decoded bytes handed to sink.
+  // byte checked and the decoded bytes handed to sink. UTF-8 is checked
+  // once the string has ended, and only if it has bytes past U+007F: it is
+  // well formed as the text stands exactly when it is once decoded, since
+  // an escape is ASCII and decodes to whole characters.
   template <typename Sink>
   bool walkString(Sink& sink) {
+    const std::size_t start = in_;
     const char* p = text_ + in_;
     const char* const end = text_ + size_;
+    std::uint64_t high = 0;
     while (true) {
-      p = passPlain(p, end, sink);
+      p = passPlain(p, end, sink, high);
       if (p == end) return syntax(offset(p), "unterminated string");
-      const auto byte = static_cast<unsigned char>(*p);
-      if (byte == '"') {
-        in_ = offset(p) + 1;
-        return true;
-      }
-      if (byte == '\\') {
-        p = escape(p, end, sink);
-        if (p == nullptr) return false;
-        continue;
-      }
-      if (byte < 0x20) return syntax(offset(p), "unescaped control character in a string");
-      const std::size_t length = utf8SequenceLength(std::string_view(p, static_cast<std::size_t>(end - p)));
-      if (length == 0) return syntax(offset(p), "invalid UTF-8");
-      sink.bytes(p, length);
-      p += length;
+      if (*p == '"') break;
+      if (*p != '\\') return syntax(offset(p), "unescaped control character in a string");
+      p = escape(p, end, sink);
+      if (p == nullptr) return false;
     }
+    in_ = offset(p) + 1;
+    if ((high & json::kHighs) == 0) return true;
+    if constexpr (Sink::kKeepsTheText) {
+      const std::string_view text(text_ + start, offset(p) - start);
+      if (const std::size_t bad = firstInvalidUtf8(text); bad != text.size()) {
+        return syntax(start + bad, "invalid UTF-8");
+      }
+    } else if (!isValidUtf8(std::string_view(sink.first, static_cast<std::size_t>(sink.out - sink.first)))) {
+      // The text itself is overwritten by now; the string is named by where it starts.
+      return syntax(start - 1, "invalid UTF-8");
+    }
+    return true;
   }
 
-  // Up to the first byte that a string cannot pass over as it is.
+  // Up to the first byte that ends a run of plain bytes.
   template <typename Sink>
-  static const char* passPlain(const char* p, const char* end, Sink& sink) {
+  static const char* passPlain(const char* p, const char* end, Sink& sink, std::uint64_t& high) {
     while (end - p >= 8) {
       const std::uint64_t word = json::loadWord(p);
-      const std::uint64_t special = json::specialBytes(word);
-      const std::size_t plain = special == 0 ? 8 : json::firstMarkedByte(special);
+      high |= word;
+      const std::uint64_t stop = json::stopBytes(word);
+      const std::size_t plain = stop == 0 ? 8 : json::firstMarkedByte(stop);
       sink.word(p, word, plain);
       p += plain;
-      if (special != 0) return p;
+      if (stop != 0) return p;
     }
     const char* q = p;
-    while (q < end && !json::isSpecialStringByte(*q)) ++q;
+    while (q < end && !json::isStopByte(*q)) high |= static_cast<unsigned char>(*q++);
     sink.bytes(p, static_cast<std::size_t>(q - p));
     return q;
   }
@@ -433,7 +447,7 @@ class Reader {
     const char decoded = json::kEscapes[static_cast<unsigned char>(p[1])];
     if (decoded == 0) return failed(p + 1, "invalid escape");
     if (decoded != 'u') {
-      sink.bytes(&decoded, 1);
+      sink.put(decoded);
       return p + 2;
     }
     std::uint32_t unit = 0;

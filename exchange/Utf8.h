@@ -37,6 +37,10 @@ namespace skiffwise {
   return length;
 }
 
-[[nodiscard]] bool isValidUtf8(std::string_view text);
+// Where the first ill-formed sequence of text starts, or its size when
+// there is none.
+[[nodiscard]] std::size_t firstInvalidUtf8(std::string_view text);
+
+[[nodiscard]] inline bool isValidUtf8(std::string_view text) { return firstInvalidUtf8(text) == text.size(); }
 
 }  // namespace skiffwise
