@@ -277,7 +277,8 @@ class Reader {
   bool readHex4(std::uint32_t& unit) {
     if (text_.size() - pos_ < 4) {
       for (; !atEnd(); ++pos_) {
-        if (json::kHexDigits[static_cast<unsigned char>(text_[pos_])] == 0xFF) return fail("invalid \\u escape");
+        if (json::kHexDigits[static_cast<unsigned char>(text_[pos_])] == 0xFF)
+          return fail("invalid \\u escape");
       }
       return fail("unterminated string");
     }

@@ -25,7 +25,8 @@ inline constexpr std::uint64_t kLows = kOnes * 0x7F;
     // all the callers look at.
     const std::uint64_t quote = word ^ (kOnes * '"');
     const std::uint64_t backslash = word ^ (kOnes * '\\');
-    return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((word - kOnes * 0x20) & ~word)) &
+    return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+            ((word - kOnes * 0x20) & ~word)) &
            kHighs;
   } else {
     // Exact per byte: no sum carries into the next byte.
@@ -39,7 +40,9 @@ inline constexpr std::uint64_t kLows = kOnes * 0x7F;
 }
 
 // The same, and a byte past U+007F stops a run as well.
-[[nodiscard]] inline std::uint64_t specialBytes(std::uint64_t word) { return stopBytes(word) | (word & kHighs); }
+[[nodiscard]] inline std::uint64_t specialBytes(std::uint64_t word) {
+  return stopBytes(word) | (word & kHighs);
+}
 
 // Index of the first byte, in memory order, that the mask marks.
 [[nodiscard]] inline std::size_t firstMarkedByte(std::uint64_t mask) {
@@ -59,7 +62,9 @@ inline constexpr std::uint64_t kLows = kOnes * 0x7F;
   return byte == '"' || byte == '\\' || byte < 0x20;
 }
 
-[[nodiscard]] inline bool isSpecialStringByte(char c) { return isStopByte(c) || static_cast<unsigned char>(c) >= 0x80; }
+[[nodiscard]] inline bool isSpecialStringByte(char c) {
+  return isStopByte(c) || static_cast<unsigned char>(c) >= 0x80;
+}
 
 // What the character after a reverse solidus stands for: the byte itself,
 // 'u' for a \u escape (decoded apart), 0 for no escape at all.

@@ -36,7 +36,8 @@ Snapshot SnapshotAssembly::finish(DateTime generated, std::uint32_t count, ByteB
                                   std::size_t pathBytes) {
   if (size_ > 0 && size_ < capacity_) {
     // A smaller block or, should realloc fail, the one there is.
-    if (void* block = std::realloc(nodes_, size_ * sizeof(SnapshotNode))) nodes_ = static_cast<SnapshotNode*>(block);
+    if (void* block = std::realloc(nodes_, size_ * sizeof(SnapshotNode)))
+      nodes_ = static_cast<SnapshotNode*>(block);
   }
   for (std::uint32_t i = 0; i < size_; ++i) nodes_[i].children.first_ = nodes_ + i + 1;
   Snapshot snapshot;

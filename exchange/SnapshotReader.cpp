@@ -308,7 +308,8 @@ class Reader {
     std::size_t member = 0;
     if (!readKey(kNodeMembers, member)) return false;
     if (member == kNodeMembers.kSkipped) return skipValue();
-    if (!frame.seen.take(member)) return record(keyEnd_, "duplicate member", nullptr, kNodeMembers.name(member));
+    if (!frame.seen.take(member))
+      return record(keyEnd_, "duplicate member", nullptr, kNodeMembers.name(member));
     frame.pending = member;
     if (member == kChildren) {
       if (atEnd() || text_[in_] != '[') return wrongType("expected an array, found ");
@@ -517,7 +518,8 @@ class Reader {
         skipWhiteSpace();
         return !object || skipKey();
       }
-      if (c != (object ? '}' : ']')) return syntax(in_, object ? "expected ',' or '}'" : "expected ',' or ']'");
+      if (c != (object ? '}' : ']'))
+        return syntax(in_, object ? "expected ',' or '}'" : "expected ',' or ']'");
       ++in_;
       --depth_;
     }

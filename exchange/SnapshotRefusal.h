@@ -24,7 +24,12 @@ class SnapshotRefusal {
   // text itself.
   SnapshotRefusal(std::size_t line, std::size_t column, const char* reason, const char* found,
                   std::string_view member, std::vector<Step> path)
-      : line_(line), column_(column), reason_(reason), found_(found), member_(member), path_(std::move(path)) {}
+      : line_(line),
+        column_(column),
+        reason_(reason),
+        found_(found),
+        member_(member),
+        path_(std::move(path)) {}
 
   // "line 3, column 14: roots[0].name: expected a string, found a number"
   [[nodiscard]] std::string description() const;

@@ -14,7 +14,8 @@ std::optional<std::string> writeSnapshot(const Snapshot& snapshot) {
   // The nodes come in pre-order; each open level keeps how many of its
   // children are still to come, the roots' level below the rest.
   std::vector<std::size_t> left{snapshot.roots.size()};
-  for (const SnapshotNode* node = snapshot.roots.empty() ? nullptr : &snapshot.roots.front(); !left.empty();) {
+  for (const SnapshotNode* node = snapshot.roots.empty() ? nullptr : &snapshot.roots.front();
+       !left.empty();) {
     if (left.back() == 0) {
       left.pop_back();
       out += "]}";  // closes children and node, or roots and snapshot

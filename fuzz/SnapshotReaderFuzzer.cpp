@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace skiffwise;
   const std::string_view document(reinterpret_cast<const char*>(data), size);
   const auto result = readSnapshot(document);
-  if (const auto* unreadable = std::get_if<Unreadable>(&result)) {
-    if (unreadable->description.empty()) finding("unreadable without a description");
+  if (const auto* refusal = std::get_if<SnapshotRefusal>(&result)) {
+    if (refusal->description().empty()) finding("refused without a description");
     return 0;
   }
   const Snapshot& snapshot = std::get<Snapshot>(result);
@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     finding("a snapshot that was read cannot be written");
   }
   const auto reread = readSnapshot(*written);
-  if (const auto* unreadable = std::get_if<Unreadable>(&reread)) {
-    std::fprintf(stderr, "%s\n", unreadable->description.c_str());
+  if (const auto* refusal = std::get_if<SnapshotRefusal>(&reread)) {
+    std::fprintf(stderr, "%s\n", refusal->description().c_str());
     finding("a written snapshot does not read back");
   }
   if (std::get<Snapshot>(reread) != snapshot) finding("a written snapshot reads back different");

@@ -17,8 +17,9 @@ cd "$root"
 
 # Inputs a little beyond the deepest readable documents: 255 levels of
 # nodes take about 10 KB, 512 bare containers about 1 KB.
-declare -A max_len=([snapshot_reader_fuzzer]=16384 [json_reader_fuzzer]=4096 [move_request_reader_fuzzer]=4096)
-targets=(snapshot_reader_fuzzer json_reader_fuzzer move_request_reader_fuzzer)
+declare -A max_len=([snapshot_reader_fuzzer]=16384 [snapshot_differential_fuzzer]=16384
+  [json_reader_fuzzer]=4096 [move_request_reader_fuzzer]=4096)
+targets=(snapshot_reader_fuzzer snapshot_differential_fuzzer json_reader_fuzzer move_request_reader_fuzzer)
 seconds=$((budget / ${#targets[@]}))
 
 cmake --preset fuzz

@@ -176,8 +176,14 @@ std::vector<Accepted> acceptedCases() {
                                     array({object(nodeMembers("Z", "/z")), object(nodeMembers("Y", "/y")),
                                            object(nodeMembers("X", "/x"))}))),
                  object(nodeMembers("B", "/b"))}),
-       expect(records().leaf("C", "/c").open("A", "/a").leaf("Z", "/z").leaf("Y", "/y").leaf("X", "/x").close().leaf(
-           "B", "/b"))},
+       expect(records()
+                  .leaf("C", "/c")
+                  .open("A", "/a")
+                  .leaf("Z", "/z")
+                  .leaf("Y", "/y")
+                  .leaf("X", "/x")
+                  .close()
+                  .leaf("B", "/b"))},
       {"ten levels", chain(10), chainSnapshot(10)},
       {"255 levels of nodes", chain(255), chainSnapshot(255)},
       {"255 levels with an array in the deepest node", chain(255, R"("x":[],)"), chainSnapshot(255)},

@@ -16,8 +16,9 @@ namespace {
 // platform (0 counting, 1 the recording stand-in).
 void BM_MenuRequestHeapPeak(benchmark::State& state) {
   if (!allocation::seesTheCAllocator()) return state.SkipWithError("malloc is not counted here");
-  const std::string& document = generatedSnapshot(static_cast<std::size_t>(state.range(0)),
-                                                  state.range(1) == 0 ? Shape::escapeHeavy : Shape::mostlyAscii);
+  const std::string& document =
+      generatedSnapshot(static_cast<std::size_t>(state.range(0)),
+                        state.range(1) == 0 ? Shape::escapeHeavy : Shape::mostlyAscii);
   SnapshotHome home(document);
   CountingPlatform counting(home.platform);
   PosixFileSystem files;

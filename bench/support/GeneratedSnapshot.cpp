@@ -65,7 +65,8 @@ Snapshot generate(std::size_t count, Shape shape) {
 const std::string& generatedSnapshot(std::size_t count, Shape shape) {
   static std::map<std::pair<std::size_t, Shape>, std::string> made;
   auto found = made.find({count, shape});
-  if (found == made.end()) found = made.emplace(std::pair{count, shape}, *writeSnapshot(generate(count, shape))).first;
+  if (found == made.end())
+    found = made.emplace(std::pair{count, shape}, *writeSnapshot(generate(count, shape))).first;
   return found->second;
 }
 

@@ -62,7 +62,9 @@ void CountingItem::setSubmenu(std::unique_ptr<Menu> submenu) {
   levels = static_cast<const CountingMenu&>(*submenu).levels;
 }
 
-std::size_t CountingPlatform::levels(const Menu& menu) { return static_cast<const CountingMenu&>(menu).levels; }
+std::size_t CountingPlatform::levels(const Menu& menu) {
+  return static_cast<const CountingMenu&>(menu).levels;
+}
 
 void* CountingPlatform::takeSlot() {
   if (free_ == nullptr) {

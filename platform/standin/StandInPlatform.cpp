@@ -64,8 +64,8 @@ std::unique_ptr<Menu> StandInPlatform::makeMenu(std::string_view title) {
 
 std::unique_ptr<StandInMenuItem> StandInPlatform::placeItem() {
   StandInArena& from = arena();
-  std::unique_ptr<StandInMenuItem> item(
-      new (from.allocate(sizeof(StandInMenuItem), alignof(StandInMenuItem))) StandInMenuItem(from));
+  std::unique_ptr<StandInMenuItem> item(new (from.allocate(sizeof(StandInMenuItem), alignof(StandInMenuItem)))
+                                            StandInMenuItem(from));
   from.take();
   return item;
 }
