@@ -23,29 +23,16 @@ void countBytes(benchmark::State& state, std::size_t size) {
 }
 
 // The whole request as Finder makes it: read the file, decode, fill the
-// table, build the menu and free it all, with a platform that only counts:
-// the extension's own cost.
-void BM_MenuRequestCounted(benchmark::State& state) {
+// table, build the menu and free it all. A third argument of 0 builds it
+// with a platform that only counts, the extension's own cost; 1 with the
+// stand-in recording every item, as tests and the stand-in Finder see it.
+void BM_MenuRequest(benchmark::State& state) {
   const std::string& document = documentFor(state);
   SnapshotHome home(document);
   CountingPlatform counting(home.platform);
   PosixFileSystem files;
-  SkiffwiseSyncExtension extension(counting, files);
-  if (!extension.menu(0)) return state.SkipWithError("no menu");
-  for (auto _ : state) {
-    auto menu = extension.menu(0);
-    benchmark::DoNotOptimize(menu.get());
-  }
-  countBytes(state, document.size());
-}
-
-// The same with the stand-in recording every item, as tests and the
-// stand-in Finder see it.
-void BM_MenuRequestRecorded(benchmark::State& state) {
-  const std::string& document = documentFor(state);
-  SnapshotHome home(document);
-  PosixFileSystem files;
-  SkiffwiseSyncExtension extension(home.platform, files);
+  SkiffwiseSyncExtension extension(state.range(2) == 0 ? static_cast<Platform&>(counting) : home.platform,
+                                   files);
   if (!extension.menu(0)) return state.SkipWithError("no menu");
   for (auto _ : state) {
     auto menu = extension.menu(0);
@@ -84,8 +71,10 @@ void sizesAndShapes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_MenuRequestCounted)->Apply(sizesAndShapes);
-BENCHMARK(BM_MenuRequestRecorded)->Apply(sizesAndShapes);
+BENCHMARK(BM_MenuRequest)
+    ->ArgNames({"nodes", "ascii", "recorded"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeSnapshot)->Apply(sizesAndShapes);
 BENCHMARK(BM_SimdjsonParse)->Apply(sizesAndShapes);
 

@@ -145,27 +145,7 @@ class Reader {
     return true;
   }
 
-  bool readNumber() {
-    if (text_[pos_] == '-') ++pos_;
-    if (atEnd() || !isDigit(text_[pos_])) return fail("invalid number");
-    if (text_[pos_] == '0') {
-      ++pos_;
-    } else {
-      skipDigits();
-    }
-    if (!atEnd() && text_[pos_] == '.') {
-      ++pos_;
-      if (atEnd() || !isDigit(text_[pos_])) return fail("invalid number");
-      skipDigits();
-    }
-    if (!atEnd() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-      ++pos_;
-      if (!atEnd() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-      if (atEnd() || !isDigit(text_[pos_])) return fail("invalid number");
-      skipDigits();
-    }
-    return true;
-  }
+  bool readNumber() { return json::passNumber(text_, pos_) || fail("invalid number"); }
 
   // On success value views either the text itself or, once an escape has
   // been met, scratch_.
@@ -289,10 +269,6 @@ class Reader {
     }
     pos_ += 4;
     return true;
-  }
-
-  void skipDigits() {
-    while (!atEnd() && isDigit(text_[pos_])) ++pos_;
   }
 
   void skipWhiteSpace() {

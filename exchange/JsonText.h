@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 // The pieces of JSON string reading that both readers share: finding the
 // bytes a string cannot pass over as they are, and decoding escapes.
@@ -64,6 +65,34 @@ inline constexpr std::uint64_t kLows = kOnes * 0x7F;
 
 [[nodiscard]] inline bool isSpecialStringByte(char c) {
   return isStopByte(c) || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Passes the number that starts at at, checked against the grammar only;
+// false with at where it breaks the grammar.
+[[nodiscard]] inline bool passNumber(std::string_view text, std::size_t& at) {
+  const auto digit = [&] { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  const auto digits = [&] {
+    while (digit()) ++at;
+  };
+  if (text[at] == '-') ++at;
+  if (!digit()) return false;
+  if (text[at] == '0') {
+    ++at;
+  } else {
+    digits();
+  }
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    if (!digit()) return false;
+    digits();
+  }
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (!digit()) return false;
+    digits();
+  }
+  return true;
 }
 
 // What the character after a reverse solidus stands for: the byte itself,

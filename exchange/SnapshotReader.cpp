@@ -559,31 +559,7 @@ class Reader {
     return true;
   }
 
-  bool skipNumber() {
-    if (text_[in_] == '-') ++in_;
-    if (atEnd() || !isDigit(text_[in_])) return syntax(in_, "invalid number");
-    if (text_[in_] == '0') {
-      ++in_;
-    } else {
-      skipDigits();
-    }
-    if (!atEnd() && text_[in_] == '.') {
-      ++in_;
-      if (atEnd() || !isDigit(text_[in_])) return syntax(in_, "invalid number");
-      skipDigits();
-    }
-    if (!atEnd() && (text_[in_] == 'e' || text_[in_] == 'E')) {
-      ++in_;
-      if (!atEnd() && (text_[in_] == '+' || text_[in_] == '-')) ++in_;
-      if (atEnd() || !isDigit(text_[in_])) return syntax(in_, "invalid number");
-      skipDigits();
-    }
-    return true;
-  }
-
-  void skipDigits() {
-    while (!atEnd() && isDigit(text_[in_])) ++in_;
-  }
+  bool skipNumber() { return json::passNumber({text_, size_}, in_) || syntax(in_, "invalid number"); }
 
   // Past a '{' or '[', counted against the bound.
   bool enter() {

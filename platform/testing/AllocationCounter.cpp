@@ -14,7 +14,13 @@
 #endif
 
 #if defined(SKIFFWISE_ASAN)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own interface, which not every compiler ships a
+// header for.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                              void (*freeHook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* block);
+}
 #elif defined(__GLIBC__)
 #include <malloc.h>
 #else
@@ -54,12 +60,8 @@ void resetHeapPeak() { peak = inUse.load(); }
 // The sanitizer's allocator serves malloc and new alike and tells its hooks.
 namespace {
 
-void mallocHook(const volatile void* block, std::size_t) {
-  added(__sanitizer_get_allocated_size(const_cast<const void*>(block)));
-}
-void freeHook(const volatile void* block) {
-  removed(__sanitizer_get_allocated_size(const_cast<const void*>(block)));
-}
+void mallocHook(const volatile void* block, std::size_t) { added(__sanitizer_get_allocated_size(block)); }
+void freeHook(const volatile void* block) { removed(__sanitizer_get_allocated_size(block)); }
 const int installed = __sanitizer_install_malloc_and_free_hooks(mallocHook, freeHook);
 
 }  // namespace
