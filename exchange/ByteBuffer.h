@@ -40,15 +40,7 @@ class ByteBuffer {
 
   // Keeps the first size bytes and gives the rest of the block back; the
   // bytes may move.
-  void shrink(std::size_t size) {
-    if (size >= size_) return;
-    // Should realloc fail, the larger block serves as well.
-    if (void* smaller = std::realloc(block_.get(), size == 0 ? 1 : size)) {
-      static_cast<void>(block_.release());
-      block_.reset(static_cast<char*>(smaller));
-    }
-    size_ = size;
-  }
+  void shrink(std::size_t size);
 
   // The block, now the caller's to free().
   [[nodiscard]] char* release() {

@@ -102,7 +102,8 @@ class Reader {
     document.shrink(out_);
     const auto after = reinterpret_cast<std::uintptr_t>(document.data());
     if (after != before) {
-      // Only the addresses are used; the block they were in is gone.
+      // The views are made anew from where the texts now stand; of the old
+      // ones only the addresses, as numbers, are used.
       for (std::uint32_t i = 0; i < nodes_.size(); ++i) {
         SnapshotNode& node = nodes_.node(i);
         node.name = moved(node.name, before, document.data());
@@ -134,7 +135,7 @@ class Reader {
     if (atEnd()) return syntax(in_, "expected a value");
     if (text_[in_] != '{') {
       if (valueKind(text_[in_]) == nullptr) return syntax(in_, "expected a value");
-      return record(in_, "the document is not an object");
+      return record(valueAt(), "the document is not an object");
     }
     if (!enter()) return false;
     decltype(kSnapshotMembers)::Seen seen;
@@ -207,6 +208,7 @@ class Reader {
   // At the '[' of "roots": the whole tree, up to its ']'.
   bool readRoots() {
     if (!enter()) return false;
+    inRoots_ = true;
     enum class At { firstElement, element, afterElement, firstMember, member, afterMember };
     At at = At::firstElement;
     while (true) {
@@ -296,7 +298,10 @@ class Reader {
   // held goes on with its next member.
   bool closeArray() {
     --depth_;
-    if (open_ == 0) return true;
+    if (open_ == 0) {
+      inRoots_ = false;
+      return true;
+    }
     frames_[open_ - 1].inChildren = false;
     frames_[open_ - 1].pending = kNoMember;
     return false;
@@ -337,14 +342,14 @@ class Reader {
   bool notANode() {
     const char* kind = valueKind(text_[in_]);
     if (kind == nullptr) return syntax(in_, "expected a value");
-    if (text_[in_] == '[') return record(in_, "a node must be an object");
-    return record(in_, "a node must be an object, not ", kind);
+    if (text_[in_] == '[') return record(valueAt(), "a node must be an object");
+    return record(valueAt(), "a node must be an object, not ", kind);
   }
 
   bool wrongType(const char* expected) {
     const char* kind = atEnd() ? nullptr : valueKind(text_[in_]);
     if (kind == nullptr) return syntax(in_, "expected a value");
-    return record(in_, expected, kind);
+    return record(valueAt(), expected, kind);
   }
 
   // At a member name: finds it in members and passes the ':' after it.
@@ -586,6 +591,10 @@ class Reader {
     }
   }
 
+  // Where a value of the wrong kind is refused: inside a container, past its
+  // bracket; otherwise where it starts.
+  std::size_t valueAt() const { return text_[in_] == '{' || text_[in_] == '[' ? in_ + 1 : in_; }
+
   static bool isDigit(char c) { return c >= '0' && c <= '9'; }
   bool atEnd() const { return in_ >= size_; }
   std::size_t offset(const char* p) const { return static_cast<std::size_t>(p - text_); }
@@ -607,7 +616,7 @@ class Reader {
     found_ = found;
     member_ = member;
     if (documentPending_ != kNoMember) path_.push_back({kSnapshotMembers.name(documentPending_), 0});
-    if (documentPending_ == kRoots) {
+    if (inRoots_) {
       // An index names the element being read, or, between elements, the next.
       path_.push_back({{}, open_ > 0 ? rootCount_ - 1 : rootCount_});
       for (std::size_t i = 0; i < open_; ++i) {
@@ -633,6 +642,7 @@ class Reader {
   std::array<Frame, kMaxNodeLevels> frames_;
   std::size_t open_ = 0;
   std::size_t documentPending_ = kNoMember;
+  bool inRoots_ = false;
   std::uint32_t rootCount_ = 0;
   DateTime generated_{};
   std::size_t pathBytes_ = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/SnapshotBuilder.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
@@ -22,12 +23,14 @@ const DateTime kGenerated = *parseDateTime("2025-03-14T09:26:53Z");
 
 // "name[children]" for each node; a path other than the parent's and the
 // name shows too.
-std::string shapeOf(const std::vector<SnapshotNode>& nodes, const std::string& parent) {
+std::string shapeOf(const SnapshotNodes& nodes, std::string_view parent) {
   std::string out;
   for (const auto& node : nodes) {
     if (!out.empty()) out += ' ';
     out += node.name;
-    if (node.path != parent + "/" + node.name) out += "(at " + node.path + ")";
+    if (node.path != std::string(parent) + "/" + std::string(node.name)) {
+      out += "(at " + std::string(node.path) + ")";
+    }
     if (!node.children.empty()) {
       out += '[';
       out += shapeOf(node.children, node.path);
@@ -45,7 +48,8 @@ class FolderTreeTest : public testing::Test {
   FolderTree walked(std::size_t depth = kMaxSnapshotDepth) {
     auto tree = snapshotOfFolderTree(files, root, depth, kGenerated);
     if (auto* fault = std::get_if<FileFault>(&tree)) ADD_FAILURE() << fault->reason;
-    return std::holds_alternative<FolderTree>(tree) ? std::get<FolderTree>(std::move(tree)) : FolderTree{};
+    if (std::holds_alternative<FolderTree>(tree)) return std::get<FolderTree>(std::move(tree));
+    return FolderTree{SnapshotBuilder(kGenerated).build(), {}};
   }
 
   TemporaryDirectory scratch;
@@ -58,7 +62,7 @@ TEST_F(FolderTreeTest, SubfoldersBecomeNodesInNameOrderWithTheirAbsolutePaths) {
   writeFile(root + "/a file", "");
   const auto tree = walked();
   EXPECT_EQ(shapeOf(tree.snapshot.roots, root), "Archive[2025[3 12]] File 2[A b] file 10");
-  EXPECT_EQ(tree.snapshot.roots[0].path, root + "/Archive");
+  EXPECT_EQ(tree.snapshot.roots.front().path, root + "/Archive");
   EXPECT_EQ(tree.snapshot.generated, kGenerated);
   EXPECT_TRUE(tree.warnings.empty());
 }
