@@ -19,8 +19,7 @@ constexpr MemberSet<2> kSnapshotMembers({"generated", "roots"});
 constexpr std::size_t kGenerated = 0;
 constexpr std::size_t kRoots = 1;
 constexpr MemberSet<3> kNodeMembers({"name", "path", "children"});
-constexpr std::size_t kName = 0;
-constexpr std::size_t kPath = 1;
+constexpr std::size_t kName = 0;  // then "path"
 constexpr std::size_t kChildren = 2;
 // Between members, or before the first.
 constexpr std::size_t kNoMember = 8;
