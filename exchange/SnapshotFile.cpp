@@ -1,5 +1,7 @@
 #include "exchange/SnapshotFile.h"
 
+#include <optional>
+
 namespace skiffwise {
 
 namespace {
@@ -13,13 +15,20 @@ bool readWhole(const WholeFile& file) {
          file.bytes.size() == file.opened.size;
 }
 
-std::variant<Snapshot, NoMenu> verdict(std::variant<WholeFile, FileFault> file, const std::string& path) {
+// Why bytes that reading the file gave are not its whole content, if they
+// are not.
+std::optional<NoMenu> notWhole(const std::variant<WholeFile, FileFault>& file, const std::string& path) {
   if (const auto* fault = std::get_if<FileFault>(&file)) {
     return NoMenu{"cannot read " + path + ": " + fault->reason};
   }
-  auto& whole = std::get<WholeFile>(file);
-  if (!readWhole(whole)) return NoMenu{"cannot read " + path + ": the file changed while it was read"};
-  auto read = readSnapshot(std::move(whole.bytes));
+  if (!readWhole(std::get<WholeFile>(file))) {
+    return NoMenu{"cannot read " + path + ": the file changed while it was read"};
+  }
+  return std::nullopt;
+}
+
+std::variant<Snapshot, NoMenu> decoded(ByteBuffer bytes) {
+  auto read = readSnapshot(std::move(bytes));
   if (auto* refusal = std::get_if<SnapshotRefusal>(&read)) return NoMenu{std::move(*refusal)};
   auto& snapshot = std::get<Snapshot>(read);
   if (snapshot.roots.empty()) return NoMenu{"the snapshot has no roots"};
@@ -35,14 +44,14 @@ std::string NoMenu::reason() const {
 
 std::variant<Snapshot, NoMenu> snapshotFromFile(const std::variant<WholeFile, FileFault>& file,
                                                 const std::string& path) {
-  if (const auto* whole = std::get_if<WholeFile>(&file)) {
-    return verdict(WholeFile{ByteBuffer::copyOf(whole->bytes.view()), whole->opened, whole->afterRead}, path);
-  }
-  return verdict(std::get<FileFault>(file), path);
+  if (auto why = notWhole(file, path)) return std::move(*why);
+  return decoded(ByteBuffer::copyOf(std::get<WholeFile>(file).bytes.view()));
 }
 
 std::variant<Snapshot, NoMenu> readSnapshotFile(FileSystem& files, const std::string& path) {
-  return verdict(files.readWholeFile(path), path);
+  auto file = files.readWholeFile(path);
+  if (auto why = notWhole(file, path)) return std::move(*why);
+  return decoded(std::move(std::get<WholeFile>(file).bytes));
 }
 
 }  // namespace skiffwise

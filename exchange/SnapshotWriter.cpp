@@ -1,4 +1,4 @@
-#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "exchange/JsonWriter.h"
@@ -11,25 +11,25 @@ std::optional<std::string> writeSnapshot(const Snapshot& snapshot) {
   if (!generated) return std::nullopt;
   std::string out = "{\"generated\":\"" + *generated + "\",\"roots\":[";
 
-  // The nodes come in pre-order; each open level keeps how many of its
-  // children are still to come, the roots' level below the rest.
-  std::vector<std::size_t> left{snapshot.roots.size()};
-  for (const SnapshotNode* node = snapshot.roots.empty() ? nullptr : &snapshot.roots.front();
-       !left.empty();) {
-    if (left.back() == 0) {
-      left.pop_back();
+  // Each level keeps the siblings still to write; an explicit stack, so
+  // that a deep tree never exhausts the C stack.
+  std::vector<std::pair<SnapshotNodes::iterator, SnapshotNodes::iterator>> levels{
+      {snapshot.roots.begin(), snapshot.roots.end()}};
+  while (!levels.empty()) {
+    auto& [next, end] = levels.back();
+    if (next == end) {
+      levels.pop_back();
       out += "]}";  // closes children and node, or roots and snapshot
       continue;
     }
-    --left.back();
+    const SnapshotNode& node = *next++;
     if (out.back() != '[') out += ',';
     out += "{\"name\":";
-    if (!appendJsonString(out, node->name)) return std::nullopt;
+    if (!appendJsonString(out, node.name)) return std::nullopt;
     out += ",\"path\":";
-    if (!appendJsonString(out, node->path)) return std::nullopt;
+    if (!appendJsonString(out, node.path)) return std::nullopt;
     out += ",\"children\":[";
-    left.push_back(node->children.size());
-    ++node;
+    levels.emplace_back(node.children.begin(), node.children.end());
   }
   return out;
 }

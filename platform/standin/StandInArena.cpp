@@ -15,7 +15,7 @@ void* StandInArena::allocate(std::size_t size, std::size_t alignment) {
   if (left_ < padding + size) {
     // Chunks grow with the tree, so that a large one needs few of them.
     const std::size_t chunk = std::max(chunkSize_, size + alignment);
-    chunkSize_ = std::min<std::size_t>(chunkSize_ * 2, 4 * 1024 * 1024);
+    chunkSize_ = std::min(chunkSize_ * 2, std::size_t{4} << 20);
     chunks_.emplace_back(new std::byte[chunk]);
     next_ = chunks_.back().get();
     left_ = chunk;

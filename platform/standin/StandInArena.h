@@ -42,7 +42,7 @@ class StandInArena {
   std::vector<std::unique_ptr<std::byte[]>> chunks_;
   std::byte* next_ = nullptr;
   std::size_t left_ = 0;
-  std::size_t chunkSize_ = 64 * 1024;
+  std::size_t chunkSize_ = std::size_t{64} << 10;
   std::vector<std::shared_ptr<const Image>> images_;
   std::size_t holders_ = 0;
   StandInArena** current_;

@@ -76,6 +76,7 @@ bool seesTheCAllocator() { return installed != 0; }
 
 // The C library's own entry points, which it exports for programs that
 // replace malloc; new and delete come here through malloc and free.
+// NOLINTBEGIN(bugprone-reserved-identifier): the C library names them so.
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
@@ -83,6 +84,7 @@ void* __libc_realloc(void* block, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 void __libc_free(void* block);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace skiffwise::allocation {
 
