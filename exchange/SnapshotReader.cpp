@@ -427,17 +427,44 @@ class Reader {
     return true;
   }
 
-  // Up to the first byte that ends a run of plain bytes.
+  // Up to the first byte that ends a run of plain bytes. One-character
+  // escapes, as every "\\/" of a path is, do not end it: each word's
+  // stops are taken in turn, so that an escape costs a few operations
+  // rather than a new pass from where it ends.
   template <typename Sink>
   static const char* passPlain(const char* p, const char* end, Sink& sink, std::uint64_t& high) {
     while (end - p >= 8) {
       const std::uint64_t word = json::loadWord(p);
       high |= word;
-      const std::uint64_t stop = json::stopBytes(word);
-      const std::size_t plain = stop == 0 ? 8 : json::firstMarkedByte(stop);
-      sink.word(p, word, plain);
-      p += plain;
-      if (stop != 0) return p;
+      std::uint64_t stops = json::everyStopByte(word);
+      if (stops == 0) {
+        sink.word(p, word, 8);
+        p += 8;
+        continue;
+      }
+      std::size_t from = 0;
+      std::size_t next = 8;
+      while (true) {
+        const std::size_t at = json::firstMarkedByte(stops);
+        sink.word(p + from, json::bytesFrom(word, from), at - from);
+        if (p[at] != '\\') return p + at;
+        if (at == 7) {
+          // The character escaped is in the next word: that one starts here.
+          next = 7;
+          break;
+        }
+        const char decoded = json::kEscapes[static_cast<unsigned char>(p[at + 1])];
+        if (decoded == 0 || decoded == 'u') return p + at;
+        sink.put(decoded);
+        from = at + 2;
+        if (from == 8) break;
+        stops = json::marksFrom(stops, from);
+        if (stops == 0) {
+          sink.word(p + from, json::bytesFrom(word, from), 8 - from);
+          break;
+        }
+      }
+      p += next;
     }
     const char* q = p;
     while (q < end && !json::isStopByte(*q)) high |= static_cast<unsigned char>(*q++);
