@@ -395,49 +395,55 @@ class Reader {
   }
 
   // From past the opening quotation mark to past the closing one, every
-  // byte checked and the decoded bytes handed to sink. UTF-8 is checked
-  // once the string has ended, and only if it has bytes past U+007F: it is
-  // well formed as the text stands exactly when it is once decoded, since
-  // an escape is ASCII and decodes to whole characters.
+  // byte checked and the decoded bytes handed to sink. UTF-8 is checked on
+  // the text as it stands, as it is read: it is well formed so exactly when
+  // it is once decoded, since an escape is ASCII and decodes to whole
+  // characters. A fault is only told once the string has ended.
   template <typename Sink>
   bool walkString(Sink& sink) {
     const std::size_t start = in_;
     const char* p = text_ + in_;
     const char* const end = text_ + size_;
-    std::uint64_t high = 0;
+    std::uint64_t state = kUtf8Accept;
     while (true) {
-      p = passPlain(p, end, sink, high);
+      p = passPlain(p, end, sink, state);
       if (p == end) return syntax(offset(p), "unterminated string");
       if (*p == '"') break;
       if (*p != '\\') return syntax(offset(p), "unescaped control character in a string");
+      // The rest of the escape is ASCII and need not be stepped.
+      state = utf8Step(state, '\\');
       p = escape(p, end, sink);
       if (p == nullptr) return false;
     }
     in_ = offset(p) + 1;
-    if ((high & json::kHighs) == 0) return true;
+    if (utf8Accepted(state)) return true;
     if constexpr (Sink::kKeepsTheText) {
       const std::string_view text(text_ + start, offset(p) - start);
-      if (const std::size_t bad = firstInvalidUtf8(text); bad != text.size()) {
-        return syntax(start + bad, "invalid UTF-8");
-      }
-    } else if (!isValidUtf8(std::string_view(sink.first, static_cast<std::size_t>(sink.out - sink.first)))) {
+      return syntax(start + firstInvalidUtf8(text), "invalid UTF-8");
+    } else {
       // The text itself is overwritten by now; the string is named by where it starts.
       return syntax(start - 1, "invalid UTF-8");
     }
-    return true;
   }
 
-  // Up to the first byte that ends a run of plain bytes. One-character
-  // escapes, as every "\\/" of a path is, do not end it: each word's
-  // stops are taken in turn, so that an escape costs a few operations
-  // rather than a new pass from where it ends.
+  static void stepUtf8(std::uint64_t& state, const char* p, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) state = utf8Step(state, p[i]);
+  }
+
+  // Up to the first byte that ends a run of plain bytes, the bytes before
+  // it stepped through the UTF-8 check. One-character escapes, as every
+  // "\\/" of a path is, do not end it: each word's stops are taken in
+  // turn, so that an escape costs a few operations rather than a new pass
+  // from where it ends.
   template <typename Sink>
-  static const char* passPlain(const char* p, const char* end, Sink& sink, std::uint64_t& high) {
+  static const char* passPlain(const char* p, const char* end, Sink& sink, std::uint64_t& state) {
     while (end - p >= 8) {
       const std::uint64_t word = json::loadWord(p);
-      high |= word;
+      // ASCII between whole characters leaves the check where it is.
+      const bool check = (word & json::kHighs) != 0 || !utf8Accepted(state);
       std::uint64_t stops = json::everyStopByte(word);
       if (stops == 0) {
+        if (check) stepUtf8(state, p, 8);
         sink.word(p, word, 8);
         p += 8;
         continue;
@@ -447,14 +453,20 @@ class Reader {
       while (true) {
         const std::size_t at = json::firstMarkedByte(stops);
         sink.word(p + from, json::bytesFrom(word, from), at - from);
-        if (p[at] != '\\') return p + at;
+        if (p[at] != '\\') {
+          if (check) stepUtf8(state, p, at);
+          return p + at;
+        }
         if (at == 7) {
           // The character escaped is in the next word: that one starts here.
           next = 7;
           break;
         }
         const char decoded = json::kEscapes[static_cast<unsigned char>(p[at + 1])];
-        if (decoded == 0 || decoded == 'u') return p + at;
+        if (decoded == 0 || decoded == 'u') {
+          if (check) stepUtf8(state, p, at);
+          return p + at;
+        }
         sink.put(decoded);
         from = at + 2;
         if (from == 8) break;
@@ -464,10 +476,11 @@ class Reader {
           break;
         }
       }
+      if (check) stepUtf8(state, p, next);
       p += next;
     }
     const char* q = p;
-    while (q < end && !json::isStopByte(*q)) high |= static_cast<unsigned char>(*q++);
+    while (q < end && !json::isStopByte(*q)) state = utf8Step(state, *q++);
     sink.bytes(p, static_cast<std::size_t>(q - p));
     return q;
   }

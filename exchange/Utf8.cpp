@@ -79,6 +79,8 @@ std::size_t whereInvalid(std::string_view text) {
 
 }  // namespace
 
+const std::array<std::uint64_t, 256> kUtf8Steps = kRows;
+
 std::size_t firstInvalidUtf8(std::string_view text) {
   std::uint64_t state = kAccept;
   std::size_t at = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace skiffwise {
@@ -36,6 +38,16 @@ namespace skiffwise {
   }
   return length;
 }
+
+// One byte's step of the automaton that firstInvalidUtf8 runs, for a
+// caller that checks as it reads: start from kUtf8Accept, and the bytes so
+// far are well formed exactly when the state is kUtf8Accept again.
+inline constexpr std::uint64_t kUtf8Accept = 0;
+extern const std::array<std::uint64_t, 256> kUtf8Steps;
+[[nodiscard]] inline std::uint64_t utf8Step(std::uint64_t state, char c) {
+  return kUtf8Steps[static_cast<unsigned char>(c)] >> (state & 63);
+}
+[[nodiscard]] inline bool utf8Accepted(std::uint64_t state) { return (state & 63) == kUtf8Accept; }
 
 // Where the first ill-formed sequence of text starts, or its size when
 // there is none.
