@@ -4,15 +4,12 @@
 #include <string>
 
 #include "platform/standin/StandInPlatform.h"
+#include "tools/support/AbsolutePath.h"
 
 namespace skiffwise::finder {
 
 // The process's own home is $HOME; --home makes the user database give DIR,
 // otherwise the real user database answers.
 void configureHome(StandInPlatform& platform, const std::optional<std::string>& home);
-
-// path made absolute against the working directory, without "." or
-// empty components; ".." is kept.
-std::string absolutePath(const std::string& path);
 
 }  // namespace skiffwise::finder

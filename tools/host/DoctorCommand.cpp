@@ -1,7 +1,6 @@
 #include "tools/host/DoctorCommand.h"
 
 #include <iostream>
-#include <utility>
 
 #include "host/HostPaths.h"
 #include "host/doctor/Doctor.h"
@@ -20,9 +19,7 @@ int runDoctor(const DoctorOptions& options) {
 #endif
   if (options.bundle) {
     // As the system's tools and log name it: absolute, without a final "/".
-    auto bundle = absolutePath(*options.bundle);
-    while (bundle.size() > 1 && bundle.ends_with('/')) bundle.pop_back();
-    setup.mac.bundle = std::move(bundle);
+    setup.mac.bundle = absolutePath(*options.bundle);
   }
   setup.mac.fix = options.fix;
   PosixFileSystem files;

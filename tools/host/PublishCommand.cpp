@@ -31,8 +31,7 @@ std::optional<Document> standardInput() {
 
 // The tree's snapshot as written, or none after saying why.
 std::optional<Document> treeDocument(FileSystem& files, const std::string& root, std::size_t depth) {
-  std::string folder = absolutePath(root);
-  while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+  const std::string folder = absolutePath(root);
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   auto walked = snapshotOfFolderTree(files, folder, depth, now);
   if (const auto* fault = std::get_if<FileFault>(&walked)) {
