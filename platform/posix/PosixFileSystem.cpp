@@ -12,6 +12,7 @@
 #include <new>
 
 #include "platform/posix/Descriptor.h"
+#include "platform/posix/FaultOf.h"
 #include "platform/posix/FileStatusOf.h"
 
 namespace skiffwise {
@@ -23,8 +24,6 @@ bool isOneOf(int error, std::initializer_list<int> errors) {
 }
 
 std::string described(const std::string& what, int error) { return what + ": " + std::strerror(error); }
-
-FileFault faultOf(int error) { return {error, std::strerror(error)}; }
 
 std::string withSlash(const std::string& folder) { return folder.ends_with('/') ? folder : folder + '/'; }
 

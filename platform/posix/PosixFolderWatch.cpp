@@ -4,13 +4,13 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 
 #if defined(__APPLE__)
 #include <sys/event.h>
 #endif
 
 #include "platform/posix/Descriptor.h"
+#include "platform/posix/FaultOf.h"
 #include "platform/posix/PosixFileSystem.h"
 
 namespace skiffwise {
@@ -87,15 +87,12 @@ bool PosixFolderWatch::waitForChange() {
 
 std::variant<std::unique_ptr<FolderWatch>, FileFault> PosixFileSystem::watchFolder(const std::string& path) {
   const int watch = calls_.openWatch(path.c_str());
-  if (watch < 0) {
-    const int error = errno;
-    return FileFault{error, std::strerror(error)};
-  }
+  if (watch < 0) return faultOf(errno);
   std::array<int, 2> stop{};
   if (::pipe(stop.data()) != 0) {
     const int error = errno;
     static_cast<void>(calls_.close(watch));
-    return FileFault{error, std::strerror(error)};
+    return faultOf(error);
   }
   for (const int fd : stop) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   ::fcntl(stop[1], F_SETFL, O_NONBLOCK);

@@ -4,17 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/posix/Descriptor.h"
+#include "platform/posix/FaultOf.h"
 #include "platform/posix/FileStatusOf.h"
 #include "platform/posix/PosixFileSystem.h"
 
 namespace skiffwise {
 
 namespace {
-
-FileFault faultOf(int error) { return {error, std::strerror(error)}; }
 
 std::optional<FileFault> outcomeOf(int result) {
   if (result == 0) return std::nullopt;
