@@ -31,7 +31,7 @@ std::variant<Snapshot, NoMenu> decoded(ByteBuffer bytes) {
   auto read = readSnapshot(std::move(bytes));
   if (auto* refusal = std::get_if<SnapshotRefusal>(&read)) return NoMenu{std::move(*refusal)};
   auto& snapshot = std::get<Snapshot>(read);
-  if (snapshot.roots.empty()) return NoMenu{"the snapshot has no roots"};
+  if (snapshot.roots.empty()) return NoMenu{NoMenu::NoRoots{}};
   return std::move(snapshot);
 }
 
@@ -39,6 +39,7 @@ std::variant<Snapshot, NoMenu> decoded(ByteBuffer bytes) {
 
 std::string NoMenu::reason() const {
   if (const auto* refusal = std::get_if<SnapshotRefusal>(&why)) return refusal->description();
+  if (std::holds_alternative<NoRoots>(why)) return "the snapshot has no roots";
   return std::get<std::string>(why);
 }
 

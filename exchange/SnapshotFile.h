@@ -11,7 +11,10 @@ namespace skiffwise {
 // Why a snapshot file gives no menu. A refused document's words are put
 // together only when asked for.
 struct NoMenu {
-  std::variant<std::string, SnapshotRefusal> why;
+  // A document read whole whose "roots" is empty.
+  struct NoRoots {};
+
+  std::variant<std::string, SnapshotRefusal, NoRoots> why;
 
   // For people to read.
   [[nodiscard]] std::string reason() const;

@@ -1,27 +1,18 @@
 #include "host/SnapshotCheck.h"
 
-#include <string_view>
-
 #include "exchange/SnapshotFile.h"
 #include "host/GeneratedText.h"
 #include "host/SnapshotSummary.h"
 
 namespace skiffwise {
 
-namespace {
-
-// The reason the snapshot-file read gives for a document without roots.
-constexpr std::string_view kNoRootsReason = "the snapshot has no roots";
-
-}  // namespace
-
 SnapshotVerdict snapshotVerdict(const std::variant<WholeFile, FileFault>& file, const std::string& path) {
   const auto read = snapshotFromFile(file, path);
   if (const auto* noMenu = std::get_if<NoMenu>(&read)) {
-    const std::string reason = noMenu->reason();
-    const auto kind =
-        reason == kNoRootsReason ? SnapshotVerdict::Kind::noRoots : SnapshotVerdict::Kind::unreadable;
-    return {kind, "no menu: " + reason};
+    const auto kind = std::holds_alternative<NoMenu::NoRoots>(noMenu->why)
+                          ? SnapshotVerdict::Kind::noRoots
+                          : SnapshotVerdict::Kind::unreadable;
+    return {kind, "no menu: " + noMenu->reason()};
   }
   const SnapshotSummary summary = summarize(std::get<Snapshot>(read));
   const auto generated = generatedText(std::get<WholeFile>(file).bytes.view());
