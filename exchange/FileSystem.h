@@ -83,6 +83,26 @@ class FolderWatch {
   virtual void stop() = 0;
 };
 
+// The hidden name under which a file's bytes wait until they take their
+// final name: "." + name + ".part". It never bears a request's ending, so
+// no reader takes it for a request.
+[[nodiscard]] inline std::string temporaryNameOf(std::string_view name) {
+  std::string temporary = ".";
+  temporary += name;
+  temporary += ".part";
+  return temporary;
+}
+
+// The final name that temporary stands for, or none when it has not that form.
+[[nodiscard]] inline std::optional<std::string_view> finalNameOf(std::string_view temporary) {
+  constexpr std::string_view kEnding = ".part";
+  if (temporary.size() <= 1 + kEnding.size() || !temporary.starts_with('.') ||
+      !temporary.ends_with(kEnding)) {
+    return std::nullopt;
+  }
+  return temporary.substr(1, temporary.size() - 1 - kEnding.size());
+}
+
 // The operating system's files, as the extension and the host side use
 // them. Paths are absolute POSIX paths; a folder path may end in "/".
 // Every operation either does all it says or reports a FileFault; none
@@ -103,8 +123,8 @@ class FileSystem {
 
   // Writes bytes as folder/name, flushed to the disk, without ever
   // replacing an existing file; the file appears under its name whole or
-  // not at all. A temporary file "." + name + ".part" in folder holds the
-  // bytes until they take the final name.
+  // not at all. The temporary file temporaryNameOf(name) in folder holds
+  // the bytes until they take the final name.
   virtual AtomicWriteResult writeNewFileAtomically(const std::string& folder, const std::string& name,
                                                    std::string_view bytes) = 0;
 

@@ -11,14 +11,10 @@ namespace skiffwise {
 
 namespace {
 
-constexpr std::string_view kTemporaryEnding = ".part";
-
-// "." + a request file name + ".part", as the extension's atomic write names it.
+// The extension's atomic write of a request.
 bool isRequestTemporaryName(std::string_view name) {
-  if (!name.starts_with('.') || !name.ends_with(kTemporaryEnding)) return false;
-  name.remove_prefix(1);
-  name.remove_suffix(kTemporaryEnding.size());
-  return isRequestFileName(name);
+  const auto final = finalNameOf(name);
+  return final && isRequestFileName(*final);
 }
 
 FileFault cannotRead(const std::string& path, const FileFault& fault) {

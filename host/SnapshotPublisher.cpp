@@ -8,9 +8,14 @@ namespace skiffwise {
 
 namespace {
 
-constexpr std::string_view kTemporaryEnding = ".part";
-
-std::string temporaryPrefix() { return "." + std::string(kSnapshotFileName) + "."; }
+// "<snapshot file name>." + a random name: a name of publish's own, which
+// its temporary file's name stands for.
+std::string ownName(std::string_view random) {
+  std::string name(kSnapshotFileName);
+  name += '.';
+  name += random;
+  return name;
+}
 
 // Failures are left alone: the next publish tries again.
 void removeStaleTemporaries(FileSystem& files, const std::string& folder, FileTime now) {
@@ -29,11 +34,9 @@ void removeStaleTemporaries(FileSystem& files, const std::string& folder, FileTi
 }  // namespace
 
 bool isPublishTemporaryName(std::string_view name) {
-  const std::string prefix = temporaryPrefix();
-  if (!name.starts_with(prefix) || !name.ends_with(kTemporaryEnding)) return false;
-  name.remove_prefix(prefix.size());
-  name.remove_suffix(kTemporaryEnding.size());
-  return isRandomName(name);
+  const auto final = finalNameOf(name);
+  const std::string own = ownName("");
+  return final && final->starts_with(own) && isRandomName(final->substr(own.size()));
 }
 
 PublishOutcome publishSnapshot(FileSystem& files, const std::string& exchangeDirectory,
@@ -50,10 +53,9 @@ PublishOutcome publishSnapshot(FileSystem& files, const std::string& exchangeDir
     outcome.failure = "cannot name a temporary file: the random source failed";
     return outcome;
   }
-  const auto written =
-      files.replaceFileAtomically(exchangeDirectory, std::string(kSnapshotFileName),
-                                  temporaryPrefix() + *random + std::string(kTemporaryEnding),
-                                  std::get<WholeFile>(document).bytes.view());
+  const auto written = files.replaceFileAtomically(exchangeDirectory, std::string(kSnapshotFileName),
+                                                   temporaryNameOf(ownName(*random)),
+                                                   std::get<WholeFile>(document).bytes.view());
   if (!written.written()) {
     outcome.failure = written.detail;
     return outcome;

@@ -155,8 +155,7 @@ AtomicWriteResult PosixFileSystem::writeNewFileAtomically(const std::string& fol
                                                           std::string_view bytes) {
   const std::string prefix = withSlash(folder);
   const std::string finalPath = prefix + name;
-  // Hidden and without the request ending, so it is never taken for a request.
-  const std::string temporary = prefix + '.' + name + ".part";
+  const std::string temporary = prefix + temporaryNameOf(name);
 
   if (auto failure = writeTemporary(temporary, bytes)) return {AtomicWriteResult::Outcome::failed, *failure};
   if (const int error = giveFinalName(temporary, finalPath); error != 0) {
