@@ -9,11 +9,12 @@ std::string pathIn(std::string_view folder, std::string_view name) {
   return path;
 }
 
-bool isAbandoned(FileTime modified, FileTime now) {
-  const auto age = std::chrono::seconds(now.seconds - modified.seconds) +
-                   std::chrono::nanoseconds(now.nanoseconds - modified.nanoseconds);
-  return age > kAbandonedAfter;
+std::chrono::nanoseconds ageOf(FileTime modified, FileTime now) {
+  return std::chrono::seconds(now.seconds - modified.seconds) +
+         std::chrono::nanoseconds(now.nanoseconds - modified.nanoseconds);
 }
+
+bool isAbandoned(FileTime modified, FileTime now) { return ageOf(modified, now) > kAbandonedAfter; }
 
 FileTime fileTimeNow() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();

@@ -19,6 +19,9 @@ inline constexpr std::chrono::minutes kAbandonedAfter{10};
 // folder + "/" + name, with no "/" doubled.
 [[nodiscard]] std::string pathIn(std::string_view folder, std::string_view name);
 
+// How long before now the file was modified; negative for a time ahead.
+[[nodiscard]] std::chrono::nanoseconds ageOf(FileTime modified, FileTime now);
+
 // Whether a temporary file modified then was left by a killed writer.
 [[nodiscard]] bool isAbandoned(FileTime modified, FileTime now);
 

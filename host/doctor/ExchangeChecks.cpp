@@ -43,10 +43,8 @@ std::string kindText(FileKind kind) {
 }
 
 std::chrono::seconds age(FileTime modified, FileTime now) {
-  const auto seconds = std::chrono::seconds(now.seconds - modified.seconds) +
-                       std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::nanoseconds(now.nanoseconds - modified.nanoseconds));
-  return std::max(seconds, std::chrono::seconds(0));
+  return std::max(std::chrono::duration_cast<std::chrono::seconds>(ageOf(modified, now)),
+                  std::chrono::seconds(0));
 }
 
 std::string ageText(std::chrono::seconds seconds) {
