@@ -2,6 +2,7 @@
 # Every check: formatting; the direction of the dependencies; the tests in
 # the default and the sanitized preset and in plain Release builds with g++
 # and with clang++, whose warnings are errors here so that none creeps in;
+# the in-process tests cross-built for arm64 and run under qemu-user;
 # clang-tidy; and a short fuzz run.
 # Each stage's output goes to its log under build/logs/; a failing stage's
 # tail is shown, and the script fails once every stage has run.
@@ -63,6 +64,7 @@ stage default preset default
 stage sanitize preset sanitize
 stage release-gcc plain_release gcc g++
 stage release-clang plain_release clang clang++
+stage aarch64 preset aarch64
 stage clang-tidy clang_tidy
 stage fuzzing fuzz/run.sh
 
