@@ -32,8 +32,35 @@ TEST(NameOrder, FoldsCaseComparesNumbersAndBreaksTiesByBytes) {
   }
 }
 
+// Full case folding: "İ" is "i" and a combining dot above, so it sorts
+// among the i's; the dotless "ı" folds to nothing else; the final sigma is
+// "σ"; "ß" and "ẞ" are "ss". A byte that is not UTF-8 folds to nothing.
+TEST(NameOrder, FoldsTheLettersThatFullCaseFoldingTreatsApart) {
+  const std::vector<std::vector<std::string>> orders = {
+      {"I", "i", "İ", "j"},
+      {"ix", "iz", "İx", "jx"},
+      {"i\u0307", "İ", "i\u0307x", "İy"},  // equal once folded, then by bytes
+      {"Ix", "jx", "ıx"},
+      {"Σα", "ςβ", "σγ"},
+      {"ΣΟΦΟΣ", "σοφος", "σοφός"},
+      {"ss", "ß", "ẞ", "st"},
+      {"Strasse", "Straße", "Strast"},
+      {"STRASSE", "STRAẞE", "strasse", "straße"},
+      {"t", "\xDF"},  // not UTF-8, so not "ss"
+      {"Z", "\xC9", "\xE0"},
+  };
+  for (const auto& expected : orders) {
+    auto shuffled = expected;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::sort(shuffled.begin(), shuffled.end(), comesBefore);
+    EXPECT_EQ(shuffled, expected);
+  }
+}
+
 TEST(NameOrder, IsAStrictOrderOnNamesThatDifferOnlyInCaseOrZeros) {
-  const std::vector<std::string> names = {"a1", "A1", "a01", "A01", "a", "A", "\xFF", "\xFE", "a\xFF"};
+  const std::vector<std::string> names = {"a1",   "A1",    "a01", "A01",     "a", "A", "\xFF",
+                                          "\xFE", "a\xFF", "İ",   "i\u0307", "I", "ı", "ß",
+                                          "ss",   "SS",    "ẞ",   "ς",       "σ", "Σ", "\xDF"};
   for (const auto& a : names) {
     EXPECT_FALSE(comesBefore(a, a)) << a;
     for (const auto& b : names) {
