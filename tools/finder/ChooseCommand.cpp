@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "exchange/PrintableText.h"
 #include "extension/FinderSyncExtension.h"
 #include "extension/HostBundleIdentifier.h"
 #include "tools/finder/Commands.h"
@@ -34,7 +35,7 @@ void listSelectable(const StandInMenu& menu, const std::string& place) {
   for (const auto& item : menu.items) {
     std::string here = place;
     if (!here.empty()) here += " > ";
-    here += shownTitle(item->title);
+    here += printableText(item->title);
     if (item->submenu) listSelectable(*item->submenu, here);
     if (item->action == Action::destinationChosen && item->tagValue) {
       std::cerr << "  " << *item->tagValue << "  " << here << "\n";
@@ -79,7 +80,7 @@ int runChoose(const ChooseOptions& options) {
     // As on the platform side: a failed dispatch ends silently.
   }
 
-  for (const std::string& line : platform.logLines) std::cerr << line << "\n";
+  for (const std::string& line : platform.logLines) std::cerr << printableText(line) << "\n";
   // The extension logs nothing when a path has no text to encode.
   const bool unencodable = std::any_of(platform.selection->begin(), platform.selection->end(),
                                        [](const FileURL& url) { return !url.path(); });
@@ -87,9 +88,10 @@ int runChoose(const ChooseOptions& options) {
     std::cerr << "no request: a selected path is not UTF-8\n";
   }
   std::string report;
-  for (const std::string& file : files.written) report += "request " + file + "\n";
+  for (const std::string& file : files.written) report += "request " + printableText(file) + "\n";
   for (const auto& request : platform.openRequests) {
-    report += "open " + request.application.text() + " activates=" + (request.activates ? "YES" : "NO") +
+    report += "open " + printableText(request.application.text()) +
+              " activates=" + (request.activates ? "YES" : "NO") +
               (request.completionHandler ? " with completion handler" : "") + "\n";
   }
   if (!writeToStandardOutput(report)) return 1;

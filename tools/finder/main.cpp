@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "exchange/PrintableText.h"
 #include "tools/finder/Commands.h"
 #include "tools/finder/Numbers.h"
 
@@ -80,7 +81,8 @@ int run(int argc, char** argv) {
 
   if (argc > 1 && argv[1][0] != '-' && std::string_view(argv[1]) != "menu" &&
       std::string_view(argv[1]) != "choose") {
-    std::cerr << "skiffwise-finder: unknown command \"" << argv[1] << "\"\n" << app.help();
+    std::cerr << "skiffwise-finder: unknown command \"" << skiffwise::printableText(argv[1]) << "\"\n"
+              << app.help();
     return kBadArguments;
   }
   try {
