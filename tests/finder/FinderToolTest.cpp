@@ -319,6 +319,41 @@ TEST_F(FinderTool, SelectedPathsLoseTheirDotComponentsOnly) {
   EXPECT_EQ(std::get<MoveRequest>(read).sources, (std::vector<std::string>{base + "/a/b", base + "/c/../d"}));
 }
 
+// Without a working directory a relative path names nothing: it is not
+// taken as one under "/".
+TEST_F(FinderTool, ARelativePathWithoutAWorkingDirectoryIsABadArgument) {
+  publishSample();
+  const std::string gone = (scratch.path() / "gone").string();
+  const std::string why = " is relative, and the working directory cannot be had: No such file or directory";
+  for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"menu", "--home", "rel"}, "--home: rel" + why},
+           {{"choose", "--home", "rel", "--tag", "0", "/tmp"}, "--home: rel" + why},
+           {{"choose", "--home", home.path().string(), "--tag", "0", "--", "/tmp", "rel/file"},
+            "paths: rel/file" + why},
+           {{"choose", "--home", home.path().string(), "--bundle", "rel", "--tag", "0", "/tmp"},
+            "--bundle: rel" + why},
+       }) {
+    std::filesystem::create_directory(gone);
+    std::vector<std::string> argv{SKIFFWISE_FINDER_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto result = runProgramIn(gone, WorkingDirectory::removed, argv);
+    EXPECT_EQ(result.status, 2) << message;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("skiffwise-finder: " + message + "\n")) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(exchange / "Requests"));
+  }
+
+  const std::string here = std::filesystem::canonical(scratch.path()).string();
+  const auto kept = runProgramIn(here, WorkingDirectory::kept,
+                                 {SKIFFWISE_FINDER_PATH, "choose", "--home", home.path().string(),
+                                  "--host-running", "--tag", "0", "--", "rel/./file"});
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  const auto file = std::filesystem::directory_iterator(exchange / "Requests")->path();
+  const auto read = readMoveRequest(fileContent(file).value_or(""));
+  ASSERT_TRUE(std::holds_alternative<MoveRequest>(read));
+  EXPECT_EQ(std::get<MoveRequest>(read).sources, (std::vector<std::string>{here + "/rel/file"}));
+}
+
 TEST_F(FinderTool, RunningHostOrAnotherBundleChangeTheLaunch) {
   publishSample();
   const auto running =

@@ -22,8 +22,7 @@ namespace {
 
 std::vector<FileURL> selectionOf(const std::vector<std::string>& paths) {
   std::vector<FileURL> urls;
-  for (const std::string& given : paths) {
-    const std::string path = absolutePath(given);
+  for (const std::string& path : paths) {
     struct stat status {};
     const bool isDirectory = stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
     urls.push_back(FileURL::fromPath(path, isDirectory));
@@ -64,7 +63,7 @@ int runChoose(const ChooseOptions& options) {
   StandInPlatform platform;
   configureHome(platform, options.home);
   if (options.hostRunning) platform.runningApplications[std::string(kHostBundleIdentifier)] = 1;
-  if (options.bundle) platform.bundleURL = FileURL::fromPath(absolutePath(*options.bundle), true);
+  if (options.bundle) platform.bundleURL = FileURL::fromPath(*options.bundle, true);
   platform.selection = selectionOf(options.paths);
 
   RecordingFileSystem files;
