@@ -23,20 +23,9 @@ TEST(NameOrder, FoldsCaseComparesNumbersAndBreaksTiesByBytes) {
       {"Жук", "жук"},
       {"Œuvre", "œuvre"},
       {"", "0", "a"},
-  };
-  for (const auto& expected : orders) {
-    auto shuffled = expected;
-    std::reverse(shuffled.begin(), shuffled.end());
-    std::sort(shuffled.begin(), shuffled.end(), comesBefore);
-    EXPECT_EQ(shuffled, expected);
-  }
-}
-
-// Full case folding: "İ" is "i" and a combining dot above, so it sorts
-// among the i's; the dotless "ı" folds to nothing else; the final sigma is
-// "σ"; "ß" and "ẞ" are "ss". A byte that is not UTF-8 folds to nothing.
-TEST(NameOrder, FoldsTheLettersThatFullCaseFoldingTreatsApart) {
-  const std::vector<std::vector<std::string>> orders = {
+      // Full case folding: "İ" is "i" and a combining dot above, so it
+      // sorts among the i's; the dotless "ı" folds to nothing else; the
+      // final sigma is "σ"; "ß" and "ẞ" are "ss".
       {"I", "i", "İ", "j"},
       {"ix", "iz", "İx", "jx"},
       {"i\u0307", "İ", "i\u0307x", "İy"},  // equal once folded, then by bytes
@@ -46,7 +35,8 @@ TEST(NameOrder, FoldsTheLettersThatFullCaseFoldingTreatsApart) {
       {"ss", "ß", "ẞ", "st"},
       {"Strasse", "Straße", "Strast"},
       {"STRASSE", "STRAẞE", "strasse", "straße"},
-      {"t", "\xDF"},  // not UTF-8, so not "ss"
+      // A byte that is not UTF-8 folds to nothing.
+      {"t", "\xDF"},
       {"Z", "\xC9", "\xE0"},
   };
   for (const auto& expected : orders) {
