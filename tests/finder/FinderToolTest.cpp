@@ -327,6 +327,7 @@ TEST_F(FinderTool, ARelativePathWithoutAWorkingDirectoryIsABadArgument) {
   const std::string why = " is relative, and the working directory cannot be had: No such file or directory";
   for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"menu", "--home", "rel"}, "--home: rel" + why},
+           {{"menu", "--home", "rel\x1b[2J\n"}, "--home: rel\\x1b[2J\\x0a" + why},
            {{"choose", "--home", "rel", "--tag", "0", "/tmp"}, "--home: rel" + why},
            {{"choose", "--home", home.path().string(), "--tag", "0", "--", "/tmp", "rel/file"},
             "paths: rel/file" + why},

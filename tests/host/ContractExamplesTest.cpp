@@ -108,8 +108,10 @@ TEST(ContractExamples, ExactlyTheMembersReadRefuseADocumentWhenRepeated) {
   PosixFileSystem files;
   const Members node = membersOf(read.at("a node"), "");
   const auto verdict = [&](std::size_t topTwice, std::size_t nodeTwice) {
-    writeFile(path,
-              object(membersOf(read.at("the snapshot"), "[" + object(node, nodeTwice) + "]"), topTwice));
+    std::string roots = "[";
+    roots += object(node, nodeTwice);
+    roots += ']';
+    writeFile(path, object(membersOf(read.at("the snapshot"), roots), topTwice));
     return checkSnapshotFile(files, path).line;
   };
   const std::string whole = verdict(kNone, kNone);

@@ -72,6 +72,7 @@ TEST_F(SnapshotCommands, ARelativePathWithoutAWorkingDirectoryOrAnEmptyOneIsABad
   const std::string why = " is relative, and the working directory cannot be had: No such file or directory";
   for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"check", "rel"}, "file: rel" + why},
+           {{"check", "rel\x1b[2J\n"}, "file: rel\\x1b[2J\\x0a" + why},
            {{"check", "--home", "rel"}, "--home: rel" + why},
            {{"publish", "rel/doc.json"}, "file: rel/doc.json" + why},
            {{"publish", "--home", "rel", "-"}, "--home: rel" + why},
@@ -101,6 +102,11 @@ TEST_F(SnapshotCommands, ARelativePathWithoutAWorkingDirectoryOrAnEmptyOneIsABad
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(": must not be empty\n"), std::string::npos) << result.err;
   }
+
+  // Arguments echoed in the parser's own words are escaped too.
+  const auto extra = run({"check", "a", "b\x1b[2J"});
+  EXPECT_EQ(extra.status, 2);
+  EXPECT_TRUE(extra.err.starts_with("The following argument was not expected: b\\x1b[2J\n")) << extra.err;
 
   const std::string here = fs::canonical(scratch.path()).string();
   writeFile(here + "/mine.json", kGood);

@@ -91,7 +91,7 @@ int run(int argc, char** argv) {
     return 0;
   } catch (const CLI::ParseError& error) {
     const auto* failed = menuCommand->parsed() ? menuCommand : chooseCommand->parsed() ? chooseCommand : &app;
-    std::cerr << "skiffwise-finder: " << error.what() << "\n" << failed->help();
+    std::cerr << "skiffwise-finder: " << skiffwise::printableText(error.what()) << "\n" << failed->help();
     return kBadArguments;
   }
 
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::exception& error) {
-    std::cerr << "skiffwise-finder: " << error.what() << "\n";
+    std::cerr << "skiffwise-finder: " << skiffwise::printableText(error.what()) << "\n";
     return 1;
   }
 }

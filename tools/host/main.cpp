@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "exchange/PrintableText.h"
 #include "host/FolderTree.h"
 #include "tools/host/Commands.h"
 #include "tools/host/DoctorCommand.h"
@@ -74,7 +75,7 @@ int run(int argc, char** argv) {
     std::cout << app.help();
     return 0;
   } catch (const CLI::ParseError& error) {
-    std::cerr << error.what() << "\n" << app.help();
+    std::cerr << skiffwise::printableText(error.what()) << "\n" << app.help();
     return kBadArguments;
   }
 
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::exception& error) {
-    std::cerr << "skiffwise-host: " << error.what() << "\n";
+    std::cerr << "skiffwise-host: " << skiffwise::printableText(error.what()) << "\n";
     return 1;
   }
 }

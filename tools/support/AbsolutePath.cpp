@@ -5,8 +5,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "exchange/PrintableText.h"
-
 namespace skiffwise {
 
 namespace {
@@ -36,10 +34,7 @@ std::string madeAbsolute(std::string& text) {
     std::error_code error;
     const auto workingDirectory = std::filesystem::current_path(error);
     // Without one, a relative path would silently name a file under "/".
-    if (error) {
-      return printableText(text) +
-             " is relative, and the working directory cannot be had: " + error.message();
-    }
+    if (error) return text + " is relative, and the working directory cannot be had: " + error.message();
     text = workingDirectory.string() + '/' + text;
   }
   text = withoutDotComponents(text);
