@@ -39,6 +39,16 @@ namespace skiffwise {
   return length;
 }
 
+// The code point of a well-formed sequence of length bytes, as
+// utf8SequenceLength measured it at the front of text.
+[[nodiscard]] inline char32_t utf8CodePoint(std::string_view text, std::size_t length) {
+  const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); };
+  if (length == 1) return byte(0);
+  char32_t code = byte(0) & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (byte(i) & 0x3Fu);
+  return code;
+}
+
 // One byte's step of the automaton that firstInvalidUtf8 runs, for a
 // caller that checks as it reads: start from kUtf8Accept, and the bytes so
 // far are well formed exactly when the state is kUtf8Accept again.

@@ -1,7 +1,6 @@
 #include "host/FolderTree.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "exchange/SnapshotBuilder.h"
 #include "exchange/Utf8.h"
@@ -11,24 +10,6 @@
 namespace skiffwise {
 
 namespace {
-
-// A path for a warning line: bytes that are not UTF-8 as \xNN.
-std::string printable(std::string_view path) {
-  std::string out;
-  while (!path.empty()) {
-    const std::size_t length = utf8SequenceLength(path);
-    if (length > 0) {
-      out += path.substr(0, length);
-      path.remove_prefix(length);
-      continue;
-    }
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(path.front()));
-    out += escaped;
-    path.remove_prefix(1);
-  }
-  return out;
-}
 
 class TreeWalk {
  public:
@@ -59,7 +40,7 @@ class TreeWalk {
       }
       const auto children = subfolders(path);
       if (const auto* fault = std::get_if<FileFault>(&children)) {
-        warnings.push_back("skipped " + printable(path) + ": " + fault->reason);
+        warnings.push_back("skipped " + path + ": " + fault->reason);
         continue;
       }
       builder_.open(entry.name, path);
@@ -73,11 +54,11 @@ class TreeWalk {
  private:
   bool wanted(const std::string& folder, const FolderEntry& entry) {
     if (entry.name.starts_with('.')) {
-      warnings.push_back("skipped hidden folder " + printable(pathIn(folder, entry.name)));
+      warnings.push_back("skipped hidden folder " + pathIn(folder, entry.name));
       return false;
     }
     if (!isValidUtf8(entry.name)) {
-      warnings.push_back("skipped " + printable(pathIn(folder, entry.name)) + ": the name is not UTF-8");
+      warnings.push_back("skipped " + pathIn(folder, entry.name) + ": the name is not UTF-8");
       return false;
     }
     return true;
@@ -92,7 +73,7 @@ class TreeWalk {
 
 std::variant<FolderTree, FileFault> snapshotOfFolderTree(FileSystem& files, const std::string& root,
                                                          std::size_t depth, DateTime generated) {
-  if (!isValidUtf8(root)) return FileFault{0, "the path " + printable(root) + " is not UTF-8"};
+  if (!isValidUtf8(root)) return FileFault{0, "the path " + root + " is not UTF-8"};
   SnapshotBuilder builder(generated);
   TreeWalk walk(files, std::clamp<std::size_t>(depth, 1, kMaxSnapshotDepth), builder);
   const auto roots = walk.subfolders(root);

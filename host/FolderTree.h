@@ -17,7 +17,8 @@ inline constexpr std::size_t kMaxSnapshotDepth = (kMaxJsonDepth - 2) / 2;
 
 struct FolderTree {
   Snapshot snapshot;
-  // One line for each folder left out, in the order they were met.
+  // One line for each folder left out, in the order they were met, with
+  // the path as it is: whoever prints it escapes it.
   std::vector<std::string> warnings;
 };
 

@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "exchange/Utf8.h"
 
@@ -12,31 +13,41 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-char32_t decodedAt(std::string_view text, std::size_t at, std::size_t length) {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<char32_t>(static_cast<unsigned char>(text[at + i]));
-  };
-  if (length == 1) return byte(0);
-  char32_t code = byte(0) & (0x7Fu >> length);
-  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (byte(i) & 0x3Fu);
-  return code;
-}
-
 bool inRange(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
 
-// Upper case to lower case where the two are one code point apart by a rule.
-char32_t folded(char32_t c) {
+// A character as full case folding gives it: one code point, or two.
+struct Folded {
+  char32_t first;
+  char32_t second = 0;
+};
+
+// Upper case to lower case where the two are one code point apart by a
+// rule, and the few letters that full folding treats otherwise: "ß" and
+// "ẞ" are "ss", "İ" is "i" and a combining dot above, the final sigma is
+// "σ". The dotless "ı" stays itself.
+Folded folded(char32_t c) {
+  switch (c) {
+    case 0xDF:
+    case 0x1E9E:
+      return {U's', U's'};
+    case 0x130:
+      return {U'i', 0x307};
+    case 0x3C2:
+      return {0x3C3};
+    default:
+      break;
+  }
   if (inRange(c, U'A', U'Z') || (inRange(c, 0xC0, 0xDE) && c != 0xD7) || inRange(c, 0x391, 0x3AB) ||
       inRange(c, 0x410, 0x42F)) {
-    return c + 32;
+    return {c + 32};
   }
-  if (inRange(c, 0x400, 0x40F)) return c + 80;
-  if (c == 0x178) return 0xFF;
+  if (inRange(c, 0x400, 0x40F)) return {c + 80};
+  if (c == 0x178) return {0xFF};
   // Latin Extended-A pairs capital and small letter side by side.
   const bool evenCapital = inRange(c, 0x100, 0x137) || inRange(c, 0x14A, 0x177);
   const bool oddCapital = inRange(c, 0x139, 0x148) || inRange(c, 0x179, 0x17E);
-  if ((evenCapital && c % 2 == 0) || (oddCapital && c % 2 == 1)) return c + 1;
-  return c;
+  if ((evenCapital && c % 2 == 0) || (oddCapital && c % 2 == 1)) return {c + 1};
+  return {c};
 }
 
 // Walks a name as a sequence of digit runs and folded characters.
@@ -44,8 +55,8 @@ class NameReader {
  public:
   explicit NameReader(std::string_view text) : text_(text) {}
 
-  [[nodiscard]] bool done() const { return at_ == text_.size(); }
-  [[nodiscard]] bool atDigit() const { return isDigit(text_[at_]); }
+  [[nodiscard]] bool done() const { return pending_ == 0 && at_ == text_.size(); }
+  [[nodiscard]] bool atDigit() const { return pending_ == 0 && isDigit(text_[at_]); }
 
   // The run of digits from here, without its leading zeros.
   std::string_view digitRun() {
@@ -57,16 +68,25 @@ class NameReader {
   }
 
   char32_t character() {
-    std::size_t length = utf8SequenceLength(text_.substr(at_));
-    if (length == 0) length = 1;  // not UTF-8 after all: the byte stands for itself
-    const char32_t c = decodedAt(text_, at_, length);
+    if (pending_ != 0) return std::exchange(pending_, 0);
+    const std::string_view rest = text_.substr(at_);
+    const std::size_t length = utf8SequenceLength(rest);
+    if (length == 0) {
+      // Not UTF-8 after all: the byte stands for itself, folded as nothing.
+      ++at_;
+      return static_cast<unsigned char>(rest.front());
+    }
+    const Folded c = folded(utf8CodePoint(rest, length));
     at_ += length;
-    return folded(c);
+    pending_ = c.second;
+    return c.first;
   }
 
  private:
   std::string_view text_;
   std::size_t at_ = 0;
+  // The second code point of a folding into two, still to come.
+  char32_t pending_ = 0;
 };
 
 std::strong_ordering compareNumbers(std::string_view a, std::string_view b) {

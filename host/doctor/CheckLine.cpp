@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "exchange/PrintableText.h"
+
 namespace skiffwise {
 
 CheckLine okLine(std::string what, std::string why) {
@@ -20,10 +22,10 @@ std::string formatCheckLine(const CheckLine& line) {
   const char* prefix = line.verdict == CheckLine::Verdict::ok     ? "ok: "
                        : line.verdict == CheckLine::Verdict::fail ? "fail: "
                                                                   : "skip: ";
-  std::string text = prefix + line.what + ": " + line.why;
-  if (line.verdict == CheckLine::Verdict::fail) text += "; " + line.mend;
+  std::string text = prefix + printableText(line.what) + ": " + printableText(line.why);
+  if (line.verdict == CheckLine::Verdict::fail) text += "; " + printableText(line.mend);
   text += "\n";
-  for (const auto& detail : line.details) text += "    " + detail + "\n";
+  for (const auto& detail : line.details) text += "    " + printableText(detail) + "\n";
   return text;
 }
 

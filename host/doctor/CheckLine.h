@@ -24,7 +24,8 @@ struct CheckLine {
 [[nodiscard]] CheckLine failLine(std::string what, std::string why, std::string mend);
 [[nodiscard]] CheckLine skipLine(std::string what, std::string why);
 
-// The line and its details, each ending in "\n".
+// The line and its details, each ending in "\n", the names and paths in
+// them shown as printableText shows them.
 [[nodiscard]] std::string formatCheckLine(const CheckLine& line);
 
 // Where the checks hand each outcome as soon as it is known.

@@ -249,21 +249,61 @@ TEST_F(FinderTool, FailedWritesToStandardOutputFail) {
   }
 }
 
-// A title can neither forge a line of the tree nor drive the terminal.
-TEST_F(FinderTool, TreeEscapesControlCharactersAndTheBackslash) {
+// A title can neither forge a line of the tree, nor drive the terminal, nor
+// turn the text around.
+TEST_F(FinderTool, TreeEscapesControlAndBidirectionalCharactersAndTheBackslash) {
   std::filesystem::create_directories(exchange);
   std::ofstream(exchange / "menu-snapshot.json")
       << R"({"generated":"2025-03-14T09:26:53Z","roots":[)"
       << R"({"name":"a\u001b[2Jb\nc","path":"/a","children":[]},)"
-      << R"({"name":"d\\e\u007ff\u0085g\u00e9","path":"/d","children":[]}]})";
+      << R"({"name":"d\\e\u007ff\u0085g\u00e9","path":"/d","children":[]},)"
+      << R"({"name":"invoice\u202efdp.exe","path":"/i","children":[]},)"
+      << R"({"name":"one\u2028menu: 999 destinations","path":"/o","children":[]}]})";
   const auto tree = run({"menu", "--home", home.path().string()});
   ASSERT_EQ(tree.status, 0) << tree.err;
   EXPECT_EQ(tree.out,
             "Skiffwise\n"
-            "  a\\u{1b}[2Jb\\u{a}c  [tag 0]  -> destinationChosen:\n"
-            "  d\\\\e\\u{7f}f\\u{85}g\xc3\xa9  [tag 1]  -> destinationChosen:\n");
+            "  a\\x1b[2Jb\\x0ac  [tag 0]  -> destinationChosen:\n"
+            "  d\\\\e\\x7ff\\u0085g\xc3\xa9  [tag 1]  -> destinationChosen:\n"
+            "  invoice\\u202efdp.exe  [tag 2]  -> destinationChosen:\n"
+            "  one\\u2028menu: 999 destinations  [tag 3]  -> destinationChosen:\n");
+  // JSON stays JSON: its own escapes, and every other character as it is.
   const auto json = run({"menu", "--home", home.path().string(), "--json"});
   EXPECT_NE(json.out.find(R"("title":"a\u001b[2Jb\nc")"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"title\":\"invoice\xe2\x80\xae"
+                          "fdp.exe\""),
+            std::string::npos)
+      << json.out;
+}
+
+// Paths printed for people are escaped as titles are: a home named with ESC
+// and a line feed cannot forge a line of its own.
+TEST_F(FinderTool, PrintedPathsCannotForgeALine) {
+  const std::string forging = "h\x1b[1A\x1b[2K\nmenu: 999 destinations\xe2\x80\xae";
+  const std::string shown = "h\\x1b[1A\\x1b[2K\\x0amenu: 999 destinations\\u202e";
+  const std::string forgingHome = (scratch.path() / forging).string();
+  const std::string shownHome = scratch.path().string() + "/" + shown;
+  const auto expectNoForgedLine = [](const std::string& text) {
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(text.find("\nmenu: 999"), std::string::npos) << text;
+  };
+
+  const auto menu = run({"menu", "--home", forgingHome});
+  EXPECT_EQ(menu.status, 1);
+  EXPECT_EQ(menu.err,
+            "no menu: cannot read " + shownHome +
+                "/Library/Application Support/Skiffwise/menu-snapshot.json: No such file or directory\n");
+  expectNoForgedLine(menu.err);
+
+  const auto forgingExchange = exchangeDirectoryPath(forgingHome);
+  std::filesystem::create_directories(forgingExchange);
+  std::filesystem::copy_file(SKIFFWISE_SAMPLE_SNAPSHOT, forgingExchange + "menu-snapshot.json");
+  const auto choice = run({"choose", "--home", forgingHome, "--host-running", "--tag", "0", "/tmp"});
+  ASSERT_EQ(choice.status, 0) << choice.err;
+  EXPECT_TRUE(
+      choice.out.starts_with("request " + shownHome + "/Library/Application Support/Skiffwise/Requests/"))
+      << choice.out;
+  expectNoForgedLine(choice.out);
 }
 
 TEST_F(FinderTool, SelectedPathsLoseTheirDotComponentsOnly) {
@@ -277,6 +317,42 @@ TEST_F(FinderTool, SelectedPathsLoseTheirDotComponentsOnly) {
   const auto read = readMoveRequest(fileContent(file).value_or(""));
   ASSERT_TRUE(std::holds_alternative<MoveRequest>(read));
   EXPECT_EQ(std::get<MoveRequest>(read).sources, (std::vector<std::string>{base + "/a/b", base + "/c/../d"}));
+}
+
+// Without a working directory a relative path names nothing: it is not
+// taken as one under "/".
+TEST_F(FinderTool, ARelativePathWithoutAWorkingDirectoryIsABadArgument) {
+  publishSample();
+  const std::string gone = (scratch.path() / "gone").string();
+  const std::string why = " is relative, and the working directory cannot be had: No such file or directory";
+  for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"menu", "--home", "rel"}, "--home: rel" + why},
+           {{"menu", "--home", "rel\x1b[2J\n"}, "--home: rel\\x1b[2J\\x0a" + why},
+           {{"choose", "--home", "rel", "--tag", "0", "/tmp"}, "--home: rel" + why},
+           {{"choose", "--home", home.path().string(), "--tag", "0", "--", "/tmp", "rel/file"},
+            "paths: rel/file" + why},
+           {{"choose", "--home", home.path().string(), "--bundle", "rel", "--tag", "0", "/tmp"},
+            "--bundle: rel" + why},
+       }) {
+    std::filesystem::create_directory(gone);
+    std::vector<std::string> argv{SKIFFWISE_FINDER_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto result = runProgramIn(gone, WorkingDirectory::removed, argv);
+    EXPECT_EQ(result.status, 2) << message;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("skiffwise-finder: " + message + "\n")) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(exchange / "Requests"));
+  }
+
+  const std::string here = std::filesystem::canonical(scratch.path()).string();
+  const auto kept = runProgramIn(here, WorkingDirectory::kept,
+                                 {SKIFFWISE_FINDER_PATH, "choose", "--home", home.path().string(),
+                                  "--host-running", "--tag", "0", "--", "rel/./file"});
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  const auto file = std::filesystem::directory_iterator(exchange / "Requests")->path();
+  const auto read = readMoveRequest(fileContent(file).value_or(""));
+  ASSERT_TRUE(std::holds_alternative<MoveRequest>(read));
+  EXPECT_EQ(std::get<MoveRequest>(read).sources, (std::vector<std::string>{here + "/rel/file"}));
 }
 
 TEST_F(FinderTool, RunningHostOrAnotherBundleChangeTheLaunch) {

@@ -90,7 +90,7 @@ TEST_F(FolderTreeTest, FollowsNoLinkAndSkipsHiddenFoldersAndNamesThatAreNotUtf8W
   const auto tree = walked();
   EXPECT_EQ(shapeOf(tree.snapshot.roots, root), "kept[in]");
   EXPECT_EQ(tree.warnings, (std::vector<std::string>{"skipped hidden folder " + root + "/.hidden",
-                                                     "skipped " + root + "/bad\\xFF: the name is not UTF-8",
+                                                     "skipped " + root + "/bad\xFF: the name is not UTF-8",
                                                      "skipped hidden folder " + root + "/kept/.git"}));
 }
 
@@ -119,7 +119,7 @@ TEST_F(FolderTreeTest, ARootThatIsMissingOrNotUtf8IsAFault) {
   EXPECT_EQ(std::get<FileFault>(missing).reason, "cannot read " + root + ": No such file or directory");
   auto notUtf8 = snapshotOfFolderTree(files, "/tmp/\xC3", 1, kGenerated);
   ASSERT_TRUE(std::holds_alternative<FileFault>(notUtf8));
-  EXPECT_EQ(std::get<FileFault>(notUtf8).reason, "the path /tmp/\\xC3 is not UTF-8");
+  EXPECT_EQ(std::get<FileFault>(notUtf8).reason, "the path /tmp/\xC3 is not UTF-8");
 }
 
 }  // namespace

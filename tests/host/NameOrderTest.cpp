@@ -23,6 +23,21 @@ TEST(NameOrder, FoldsCaseComparesNumbersAndBreaksTiesByBytes) {
       {"Жук", "жук"},
       {"Œuvre", "œuvre"},
       {"", "0", "a"},
+      // Full case folding: "İ" is "i" and a combining dot above, so it
+      // sorts among the i's; the dotless "ı" folds to nothing else; the
+      // final sigma is "σ"; "ß" and "ẞ" are "ss".
+      {"I", "i", "İ", "j"},
+      {"ix", "iz", "İx", "jx"},
+      {"i\u0307", "İ", "i\u0307x", "İy"},  // equal once folded, then by bytes
+      {"Ix", "jx", "ıx"},
+      {"Σα", "ςβ", "σγ"},
+      {"ΣΟΦΟΣ", "σοφος", "σοφός"},
+      {"ss", "ß", "ẞ", "st"},
+      {"Strasse", "Straße", "Strast"},
+      {"STRASSE", "STRAẞE", "strasse", "straße"},
+      // A byte that is not UTF-8 folds to nothing.
+      {"t", "\xDF"},
+      {"Z", "\xC9", "\xE0"},
   };
   for (const auto& expected : orders) {
     auto shuffled = expected;
@@ -33,7 +48,9 @@ TEST(NameOrder, FoldsCaseComparesNumbersAndBreaksTiesByBytes) {
 }
 
 TEST(NameOrder, IsAStrictOrderOnNamesThatDifferOnlyInCaseOrZeros) {
-  const std::vector<std::string> names = {"a1", "A1", "a01", "A01", "a", "A", "\xFF", "\xFE", "a\xFF"};
+  const std::vector<std::string> names = {"a1",   "A1",    "a01", "A01",     "a", "A", "\xFF",
+                                          "\xFE", "a\xFF", "İ",   "i\u0307", "I", "ı", "ß",
+                                          "ss",   "SS",    "ẞ",   "ς",       "σ", "Σ", "\xDF"};
   for (const auto& a : names) {
     EXPECT_FALSE(comesBefore(a, a)) << a;
     for (const auto& b : names) {

@@ -65,6 +65,57 @@ TEST_F(SnapshotCommands, BadArgumentsExitTwo) {
   }
 }
 
+// Without a working directory a relative path names nothing: it is not
+// taken as one under "/". An empty path names nothing either.
+TEST_F(SnapshotCommands, ARelativePathWithoutAWorkingDirectoryOrAnEmptyOneIsABadArgument) {
+  const std::string gone = (scratch.path() / "gone").string();
+  const std::string why = " is relative, and the working directory cannot be had: No such file or directory";
+  for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"check", "rel"}, "file: rel" + why},
+           {{"check", "rel\x1b[2J\n"}, "file: rel\\x1b[2J\\x0a" + why},
+           {{"check", "--home", "rel"}, "--home: rel" + why},
+           {{"publish", "rel/doc.json"}, "file: rel/doc.json" + why},
+           {{"publish", "--home", "rel", "-"}, "--home: rel" + why},
+           {{"publish", "--tree", "rel"}, "--tree: rel" + why},
+           {{"take", "--home", "rel"}, "--home: rel" + why},
+           {{"doctor", "--home", "rel"}, "--home: rel" + why},
+           {{"doctor", "--bundle", "rel"}, "--bundle: rel" + why},
+       }) {
+    fs::create_directory(gone);
+    const auto result = runProgramIn(gone, WorkingDirectory::removed, command(args));
+    EXPECT_EQ(result.status, 2) << message;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with(message + "\n")) << result.err;
+  }
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"check", "--home", ""},
+           {"check", ""},
+           {"publish", "--home", "", "-"},
+           {"publish", ""},
+           {"publish", "--tree", ""},
+           {"take", "--home", ""},
+           {"doctor", "--home", ""},
+           {"doctor", "--bundle", ""},
+       }) {
+    const auto result = run(args);
+    EXPECT_EQ(result.status, 2) << testing::PrintToString(args);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(": must not be empty\n"), std::string::npos) << result.err;
+  }
+
+  // Arguments echoed in the parser's own words are escaped too.
+  const auto extra = run({"check", "a", "b\x1b[2J"});
+  EXPECT_EQ(extra.status, 2);
+  EXPECT_TRUE(extra.err.starts_with("The following argument was not expected: b\\x1b[2J\n")) << extra.err;
+
+  const std::string here = fs::canonical(scratch.path()).string();
+  writeFile(here + "/mine.json", kGood);
+  const auto kept = runProgramIn(here, WorkingDirectory::kept, command({"check", "./mine.json"}));
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  const auto missing = runProgramIn(here, WorkingDirectory::kept, command({"check", "rel/./none.json"}));
+  EXPECT_EQ(missing.err, "no menu: cannot read " + here + "/rel/none.json: No such file or directory\n");
+}
+
 TEST_F(SnapshotCommands, AFailedWriteToStandardOutputExitsOne) {
   const std::string file = (scratch.path() / "mine.json").string();
   writeFile(file, kGood);

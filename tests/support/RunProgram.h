@@ -68,4 +68,18 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv,
   return run;
 }
 
+// Runs argv as runProgram does in the working directory folder, which is
+// removed first when the program is to find none.
+enum class WorkingDirectory { kept, removed };
+inline ProgramRun runProgramIn(const std::string& folder, WorkingDirectory workingDirectory,
+                               const std::vector<std::string>& argv) {
+  std::vector<std::string> shell{"/bin/sh", "-c",
+                                 workingDirectory == WorkingDirectory::removed
+                                     ? R"(cd "$0" && rmdir "$0" && exec "$@")"
+                                     : R"(cd "$0" && exec "$@")",
+                                 folder};
+  shell.insert(shell.end(), argv.begin(), argv.end());
+  return runProgram(shell);
+}
+
 }  // namespace skiffwise

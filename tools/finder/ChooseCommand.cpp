@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "exchange/PrintableText.h"
 #include "extension/FinderSyncExtension.h"
 #include "extension/HostBundleIdentifier.h"
 #include "tools/finder/Commands.h"
@@ -21,8 +22,7 @@ namespace {
 
 std::vector<FileURL> selectionOf(const std::vector<std::string>& paths) {
   std::vector<FileURL> urls;
-  for (const std::string& given : paths) {
-    const std::string path = absolutePath(given);
+  for (const std::string& path : paths) {
     struct stat status {};
     const bool isDirectory = stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
     urls.push_back(FileURL::fromPath(path, isDirectory));
@@ -34,7 +34,7 @@ void listSelectable(const StandInMenu& menu, const std::string& place) {
   for (const auto& item : menu.items) {
     std::string here = place;
     if (!here.empty()) here += " > ";
-    here += shownTitle(item->title);
+    here += printableText(item->title);
     if (item->submenu) listSelectable(*item->submenu, here);
     if (item->action == Action::destinationChosen && item->tagValue) {
       std::cerr << "  " << *item->tagValue << "  " << here << "\n";
@@ -63,7 +63,7 @@ int runChoose(const ChooseOptions& options) {
   StandInPlatform platform;
   configureHome(platform, options.home);
   if (options.hostRunning) platform.runningApplications[std::string(kHostBundleIdentifier)] = 1;
-  if (options.bundle) platform.bundleURL = FileURL::fromPath(absolutePath(*options.bundle), true);
+  if (options.bundle) platform.bundleURL = FileURL::fromPath(*options.bundle, true);
   platform.selection = selectionOf(options.paths);
 
   RecordingFileSystem files;
@@ -79,7 +79,7 @@ int runChoose(const ChooseOptions& options) {
     // As on the platform side: a failed dispatch ends silently.
   }
 
-  for (const std::string& line : platform.logLines) std::cerr << line << "\n";
+  for (const std::string& line : platform.logLines) std::cerr << printableText(line) << "\n";
   // The extension logs nothing when a path has no text to encode.
   const bool unencodable = std::any_of(platform.selection->begin(), platform.selection->end(),
                                        [](const FileURL& url) { return !url.path(); });
@@ -87,9 +87,10 @@ int runChoose(const ChooseOptions& options) {
     std::cerr << "no request: a selected path is not UTF-8\n";
   }
   std::string report;
-  for (const std::string& file : files.written) report += "request " + file + "\n";
+  for (const std::string& file : files.written) report += "request " + printableText(file) + "\n";
   for (const auto& request : platform.openRequests) {
-    report += "open " + request.application.text() + " activates=" + (request.activates ? "YES" : "NO") +
+    report += "open " + printableText(request.application.text()) +
+              " activates=" + (request.activates ? "YES" : "NO") +
               (request.completionHandler ? " with completion handler" : "") + "\n";
   }
   if (!writeToStandardOutput(report)) return 1;

@@ -9,6 +9,8 @@ namespace skiffwise::finder {
 
 inline constexpr int kBadArguments = 2;
 
+// Every path in the options is absolute already, made so while the
+// arguments were read.
 struct MenuOptions {
   std::optional<std::string> home;
   std::uint64_t kind = 0;

@@ -1,6 +1,7 @@
 #include <iostream>
 #include <new>
 
+#include "exchange/PrintableText.h"
 #include "exchange/SnapshotFile.h"
 #include "extension/FinderSyncExtension.h"
 #include "platform/counting/CountingPlatform.h"
@@ -39,7 +40,7 @@ int runMenu(const MenuOptions& options) {
     // As on the platform side: a failure gives no menu.
   }
   if (!menu) {
-    std::cerr << "no menu: " << reasonForNoMenu(options, files) << "\n";
+    std::cerr << "no menu: " << printableText(reasonForNoMenu(options, files)) << "\n";
     return 1;
   }
   if (options.count) {

@@ -1,36 +1,11 @@
 #include "tools/finder/MenuPrinting.h"
 
 #include "exchange/JsonWriter.h"
+#include "exchange/PrintableText.h"
 
 namespace skiffwise::finder {
 
 namespace {
-
-// A title can neither start a line of its own nor drive the terminal:
-// control characters (C0, DEL and C1) are shown as \u{..}, and so the
-// backslash itself is doubled.
-void appendShown(std::string& out, std::string_view title) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  const auto appendEscape = [&out](unsigned code) {
-    out += "\\u{";
-    if (code >= 0x10) out += kDigits[code >> 4];
-    out += kDigits[code & 0xF];
-    out += '}';
-  };
-  for (std::size_t i = 0; i < title.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(title[i]);
-    if (byte < 0x20 || byte == 0x7F) {
-      appendEscape(byte);
-    } else if (byte == '\\') {
-      out += "\\\\";
-    } else if (byte == 0xC2 && i + 1 < title.size() && static_cast<unsigned char>(title[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(title[i + 1]) <= 0x9F) {
-      appendEscape(static_cast<unsigned char>(title[++i]));
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
-}
 
 void appendTree(std::string& out, const StandInMenu& menu, std::size_t depth) {
   for (const auto& item : menu.items) {
@@ -42,7 +17,7 @@ void appendTree(std::string& out, const StandInMenu& menu, std::size_t depth) {
     if (item->title.empty()) {
       out += "(untitled)";
     } else {
-      appendShown(out, item->title);
+      out += printableText(item->title);
     }
     if (item->tagValue) out += "  [tag " + std::to_string(*item->tagValue) + "]";
     if (item->action == Action::destinationChosen) out += "  -> destinationChosen:";
@@ -96,12 +71,6 @@ void appendJson(std::string& out, const StandInMenu& menu) {
 }
 
 }  // namespace
-
-std::string shownTitle(std::string_view title) {
-  std::string out;
-  appendShown(out, title);
-  return out;
-}
 
 std::string menuAsTree(const StandInMenu& menu) {
   std::string out;

@@ -9,7 +9,7 @@ void configureHome(StandInPlatform& platform, const std::optional<std::string>& 
   platform.processHome = processHome != nullptr ? processHome : "";
   if (home) {
     platform.userDatabase = StandInPlatform::UserDatabase::entryWithHome;
-    platform.userDatabaseHome = absolutePath(*home);
+    platform.userDatabaseHome = *home;
   }
 }
 

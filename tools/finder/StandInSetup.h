@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/standin/StandInPlatform.h"
-#include "tools/support/AbsolutePath.h"
 
 namespace skiffwise::finder {
 

@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "exchange/PrintableText.h"
 #include "tools/finder/Commands.h"
 #include "tools/finder/Numbers.h"
+#include "tools/support/AbsolutePath.h"
 
 using namespace skiffwise::finder;
 
@@ -34,12 +36,8 @@ class UsageFormatter final : public CLI::Formatter {
   }
 };
 
-// An empty text names no folder or file.
-const auto kNotEmpty = CLI::Validator(
-    [](const std::string& text) { return text.empty() ? std::string("must not be empty") : std::string(); },
-    "", "not empty");
-
 int run(int argc, char** argv) {
+  const CLI::Validator absolutePath = skiffwise::absolutePathArgument();
   CLI::App app{"Stand-in Finder for the SkiffwiseSync extension", "skiffwise-finder"};
   app.require_subcommand(1);
   app.formatter(std::make_shared<UsageFormatter>());
@@ -50,7 +48,7 @@ int run(int argc, char** argv) {
   auto* menuCommand = app.add_subcommand("menu", "Make one menu request and print the returned menu");
   menuCommand->add_option("--home", menu.home, "Home directory that the user database gives")
       ->type_name("DIR")
-      ->check(kNotEmpty);
+      ->transform(absolutePath);
   menuCommand->add_option("--kind", kindText, "Menu kind, an unsigned 64-bit number")
       ->type_name("INT")
       ->capture_default_str();
@@ -68,19 +66,22 @@ int run(int argc, char** argv) {
       app.add_subcommand("choose", "Make the menu request, then choose the item with a tag for PATHs");
   chooseCommand->add_option("--home", choose.home, "Home directory that the user database gives")
       ->type_name("DIR")
-      ->check(kNotEmpty);
+      ->transform(absolutePath);
   chooseCommand->add_flag("--host-running", choose.hostRunning, "Report one running host application");
   chooseCommand->add_option("--bundle", choose.bundle, "Where the extension's own bundle lies")
       ->type_name("PATH")
-      ->check(kNotEmpty);
+      ->transform(absolutePath);
   chooseCommand->add_option("--tag", tagText, "Tag of the chosen item, a signed 64-bit number")
       ->type_name("INT");
-  chooseCommand->add_option("paths", choose.paths, "The selected items")->type_name("PATH")->check(kNotEmpty);
+  chooseCommand->add_option("paths", choose.paths, "The selected items")
+      ->type_name("PATH")
+      ->transform(absolutePath);
   chooseCommand->footer(kExitCodes);
 
   if (argc > 1 && argv[1][0] != '-' && std::string_view(argv[1]) != "menu" &&
       std::string_view(argv[1]) != "choose") {
-    std::cerr << "skiffwise-finder: unknown command \"" << argv[1] << "\"\n" << app.help();
+    std::cerr << "skiffwise-finder: unknown command \"" << skiffwise::printableText(argv[1]) << "\"\n"
+              << app.help();
     return kBadArguments;
   }
   try {
@@ -90,7 +91,7 @@ int run(int argc, char** argv) {
     return 0;
   } catch (const CLI::ParseError& error) {
     const auto* failed = menuCommand->parsed() ? menuCommand : chooseCommand->parsed() ? chooseCommand : &app;
-    std::cerr << "skiffwise-finder: " << error.what() << "\n" << failed->help();
+    std::cerr << "skiffwise-finder: " << skiffwise::printableText(error.what()) << "\n" << failed->help();
     return kBadArguments;
   }
 
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::exception& error) {
-    std::cerr << "skiffwise-finder: " << error.what() << "\n";
+    std::cerr << "skiffwise-finder: " << skiffwise::printableText(error.what()) << "\n";
     return 1;
   }
 }

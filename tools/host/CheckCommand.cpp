@@ -8,8 +8,8 @@
 namespace skiffwise::host {
 
 int runCheck(const CheckOptions& options) {
-  const std::string path = options.file ? absolutePath(*options.file)
-                                        : exchangeDirectoryFor(options.home) + std::string(kSnapshotFileName);
+  const std::string path =
+      options.file ? *options.file : exchangeDirectoryFor(options.home) + std::string(kSnapshotFileName);
   PosixFileSystem files;
   const auto verdict = checkSnapshotFile(files, path);
   if (!verdict.menu()) {

@@ -8,6 +8,8 @@ namespace skiffwise::host {
 
 inline constexpr int kBadArguments = 2;
 
+// Every path in the options is absolute already, made so while the
+// arguments were read.
 struct CheckOptions {
   std::optional<std::string> home;
   std::optional<std::string> file;

@@ -17,10 +17,7 @@ int runDoctor(const DoctorOptions& options) {
 #if defined(__APPLE__)
   setup.macChecks = true;
 #endif
-  if (options.bundle) {
-    // As the system's tools and log name it: absolute, without a final "/".
-    setup.mac.bundle = absolutePath(*options.bundle);
-  }
+  if (options.bundle) setup.mac.bundle = *options.bundle;
   setup.mac.fix = options.fix;
   PosixFileSystem files;
   PosixProgramRunner runner;

@@ -8,7 +8,7 @@
 namespace skiffwise::host {
 
 std::string exchangeDirectoryFor(const std::optional<std::string>& home) {
-  if (home) return exchangeDirectoryPath(absolutePath(*home));
+  if (home) return exchangeDirectoryPath(*home);
   if (const auto entry = lookUpRealUser(); entry && entry->home) return exchangeDirectoryPath(*entry->home);
   const char* processHome = std::getenv("HOME");
   return exchangeDirectoryPath(processHome != nullptr ? processHome : "");

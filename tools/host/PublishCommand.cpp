@@ -30,8 +30,7 @@ std::optional<Document> standardInput() {
 }
 
 // The tree's snapshot as written, or none after saying why.
-std::optional<Document> treeDocument(FileSystem& files, const std::string& root, std::size_t depth) {
-  const std::string folder = absolutePath(root);
+std::optional<Document> treeDocument(FileSystem& files, const std::string& folder, std::size_t depth) {
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   auto walked = snapshotOfFolderTree(files, folder, depth, now);
   if (const auto* fault = std::get_if<FileFault>(&walked)) {
@@ -59,8 +58,7 @@ int runPublish(const PublishOptions& options) {
     document = standardInput();
     if (!document) warn("not published: cannot read standard input");
   } else {
-    const std::string path = absolutePath(*options.file);
-    document = Document{files.readWholeFile(path), path};
+    document = Document{files.readWholeFile(*options.file), *options.file};
   }
   if (!document) return 1;
 

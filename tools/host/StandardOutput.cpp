@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "exchange/PrintableText.h"
+
 namespace skiffwise::host {
 
 namespace {
@@ -16,6 +18,6 @@ bool writeLine(std::FILE* stream, std::string_view line) {
 
 bool printLine(std::string_view line) { return writeLine(stdout, line); }
 
-void warn(std::string_view line) { static_cast<void>(writeLine(stderr, line)); }
+void warn(std::string_view line) { static_cast<void>(writeLine(stderr, printableText(line))); }
 
 }  // namespace skiffwise::host

@@ -8,7 +8,8 @@ namespace skiffwise::host {
 // it did not all get there (a closed pipe, a full disk).
 [[nodiscard]] bool printLine(std::string_view line);
 
-// The same to standard error, whose failure nobody could be told of.
+// The same to standard error, whose failure nobody could be told of, with
+// the names and paths in it shown as printableText shows them.
 void warn(std::string_view line);
 
 }  // namespace skiffwise::host

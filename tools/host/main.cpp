@@ -6,33 +6,45 @@
 #include <iostream>
 #include <string>
 
+#include "exchange/PrintableText.h"
 #include "host/FolderTree.h"
 #include "tools/host/Commands.h"
 #include "tools/host/DoctorCommand.h"
+#include "tools/support/AbsolutePath.h"
 
 using namespace skiffwise::host;
 
 namespace {
 
 int run(int argc, char** argv) {
+  const CLI::Validator absolutePath = skiffwise::absolutePathArgument();
+  const CLI::Validator standardInputOrAbsolutePath(
+      [&absolutePath](std::string& text) { return text == "-" ? std::string() : absolutePath(text); }, "",
+      "- or absolute path");
+
   CLI::App app{"The host side of the SkiffwiseSync exchange", "skiffwise-host"};
   app.require_subcommand(1);
 
   CheckOptions check;
   auto* checkCommand =
       app.add_subcommand("check", "Say whether the extension shows a menu for a snapshot, and why");
-  checkCommand->add_option("--home", check.home, "Home directory whose exchange directory is meant");
-  checkCommand->add_option("file", check.file, "Snapshot file (default: the exchange directory's)");
+  checkCommand->add_option("--home", check.home, "Home directory whose exchange directory is meant")
+      ->transform(absolutePath);
+  checkCommand->add_option("file", check.file, "Snapshot file (default: the exchange directory's)")
+      ->transform(absolutePath);
 
   PublishOptions publish;
   publish.depth = skiffwise::kMaxSnapshotDepth;
   auto* publishCommand =
       app.add_subcommand("publish", "Check a snapshot and install it atomically as the snapshot file");
-  publishCommand->add_option("--home", publish.home, "Home directory whose exchange directory is meant");
+  publishCommand->add_option("--home", publish.home, "Home directory whose exchange directory is meant")
+      ->transform(absolutePath);
   auto* fileOption =
-      publishCommand->add_option("file", publish.file, "Snapshot document, or - for standard input");
+      publishCommand->add_option("file", publish.file, "Snapshot document, or - for standard input")
+          ->transform(standardInputOrAbsolutePath);
   auto* treeOption =
-      publishCommand->add_option("--tree", publish.tree, "Make the snapshot from this folder's subfolders");
+      publishCommand->add_option("--tree", publish.tree, "Make the snapshot from this folder's subfolders")
+          ->transform(absolutePath);
   publishCommand->add_option("--depth", publish.depth, "Levels of folders to take")
       ->check(CLI::Range(std::size_t{1}, skiffwise::kMaxSnapshotDepth))
       ->needs(treeOption)
@@ -41,16 +53,19 @@ int run(int argc, char** argv) {
 
   TakeOptions take;
   auto* takeCommand = app.add_subcommand("take", "Print and remove the waiting requests, oldest first");
-  takeCommand->add_option("--home", take.home, "Home directory whose exchange directory is meant");
+  takeCommand->add_option("--home", take.home, "Home directory whose exchange directory is meant")
+      ->transform(absolutePath);
   takeCommand->add_flag("--watch", take.watch,
                         "Go on taking requests as they arrive, until SIGINT or SIGTERM");
 
   DoctorOptions doctor;
   auto* doctorCommand =
       app.add_subcommand("doctor", "Say why the Skiffwise entry does not show up, and how to mend it");
-  doctorCommand->add_option("--home", doctor.home, "Home directory whose exchange directory is meant");
-  doctorCommand->add_option("--bundle", doctor.bundle,
-                            "Extension bundle (default: the one in /Applications)");
+  doctorCommand->add_option("--home", doctor.home, "Home directory whose exchange directory is meant")
+      ->transform(absolutePath);
+  // As the system's tools and log name it: absolute, without a final "/".
+  doctorCommand->add_option("--bundle", doctor.bundle, "Extension bundle (default: the one in /Applications)")
+      ->transform(absolutePath);
   doctorCommand->add_flag("--fix", doctor.fix,
                           "Register or enable the extension where that is what is missing");
 
@@ -60,7 +75,7 @@ int run(int argc, char** argv) {
     std::cout << app.help();
     return 0;
   } catch (const CLI::ParseError& error) {
-    std::cerr << error.what() << "\n" << app.help();
+    std::cerr << skiffwise::printableText(error.what()) << "\n" << app.help();
     return kBadArguments;
   }
 
@@ -84,7 +99,7 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::exception& error) {
-    std::cerr << "skiffwise-host: " << error.what() << "\n";
+    std::cerr << "skiffwise-host: " << skiffwise::printableText(error.what()) << "\n";
     return 1;
   }
 }

@@ -63,5 +63,18 @@ TEST_F(DoctorProgramTest, AFailureExitsOne) {
       << run.out;
 }
 
+// A home named with ESC and a line feed cannot forge a line of the report.
+TEST_F(DoctorProgramTest, PathsInTheReportCannotForgeALine) {
+  const auto home = root_.path() / "h\x1b[1A\x1b[2K\nok: snapshot: menu: 999 destinations";
+  std::filesystem::create_directories(home);
+  const auto run = doctor({"--home", home.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("\nok: snapshot: menu: 999"), std::string::npos) << run.out;
+  EXPECT_TRUE(run.out.starts_with("fail: exchange directory: " + root_.path().string() +
+                                  "/h\\x1b[1A\\x1b[2K\\x0aok: snapshot: menu: 999 destinations/"))
+      << run.out;
+}
+
 }  // namespace
 }  // namespace skiffwise
