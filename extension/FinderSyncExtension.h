@@ -32,7 +32,6 @@ class SkiffwiseSyncExtension {
 
  private:
   std::unique_ptr<MenuItem> menuItem(const SnapshotNode& node);
-  const std::shared_ptr<const Image>& folderIcon();
   std::string supportDir();
   void launchHostIfNeeded();
 

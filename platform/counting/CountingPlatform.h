@@ -46,7 +46,7 @@ class CountingPlatform final : public Platform {
   std::shared_ptr<const Image> systemSymbolImage(std::string_view name) override {
     return rest_.systemSymbolImage(name);
   }
-  std::shared_ptr<const Image> makeFolderIcon() override { return rest_.makeFolderIcon(); }
+  const std::shared_ptr<const Image>& folderIcon() override { return rest_.folderIcon(); }
 
   std::optional<UserDatabaseEntry> userDatabaseEntry() override { return rest_.userDatabaseEntry(); }
   std::string processHomeDirectory() override { return rest_.processHomeDirectory(); }

@@ -91,9 +91,12 @@ std::shared_ptr<const Image> StandInPlatform::systemSymbolImage(std::string_view
   return std::make_shared<StandInImage>("symbol:" + std::string(name));
 }
 
-std::shared_ptr<const Image> StandInPlatform::makeFolderIcon() {
-  ++folderIconsMade_;
-  return std::make_shared<StandInImage>("folder");
+const std::shared_ptr<const Image>& StandInPlatform::folderIcon() {
+  if (!folderIcon_) {
+    folderIcon_ = std::make_shared<StandInImage>("folder");
+    ++folderIconsMade;
+  }
+  return folderIcon_;
 }
 
 std::optional<UserDatabaseEntry> StandInPlatform::userDatabaseEntry() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -121,9 +120,6 @@ class StandInMenu final : public Menu {
 // stand-in Finder to inspect.
 class StandInPlatform final : public Platform {
  public:
-  // Folder icons made in this process, by any stand-in.
-  static std::size_t folderIconsMade() { return folderIconsMade_.load(); }
-
   void setDirectoryURLs(const std::vector<FileURL>& urls) override { directoryURLSets.push_back(urls); }
   std::optional<std::vector<FileURL>> selectedItemURLs() override {
     ++selectionReads;
@@ -135,7 +131,8 @@ class StandInPlatform final : public Platform {
                                      std::string_view keyEquivalent) override;
   std::unique_ptr<MenuItem> makeSeparatorItem() override;
   std::shared_ptr<const Image> systemSymbolImage(std::string_view name) override;
-  std::shared_ptr<const Image> makeFolderIcon() override;
+  // One for each stand-in, since a test may make several in one process.
+  const std::shared_ptr<const Image>& folderIcon() override;
 
   std::optional<UserDatabaseEntry> userDatabaseEntry() override;
   std::string processHomeDirectory() override { return processHome; }
@@ -176,6 +173,7 @@ class StandInPlatform final : public Platform {
   std::size_t selectionReads = 0;
   std::vector<OpenRequest> openRequests;
   std::vector<std::string> logLines;
+  std::size_t folderIconsMade = 0;
 
  private:
   // Where the objects of the menus being built come from: one arena while
@@ -183,7 +181,7 @@ class StandInPlatform final : public Platform {
   StandInArena& arena();
   std::unique_ptr<StandInMenuItem> placeItem();
 
-  static inline std::atomic<std::size_t> folderIconsMade_{0};
+  std::shared_ptr<const Image> folderIcon_;
   StandInArena* arena_ = nullptr;
 };
 
