@@ -18,7 +18,7 @@ void expectSelectable(const StandInMenuItem& item, const std::string& title, std
   EXPECT_EQ(item.tagValue, tag) << title;
   EXPECT_EQ(item.keyEquivalent, "");
   EXPECT_EQ(item.submenu, nullptr) << title;
-  ASSERT_NE(dynamic_cast<const StandInImage*>(item.image), nullptr) << title;
+  ASSERT_NE(dynamic_cast<const StandInImage*>(item.image.get()), nullptr) << title;
   EXPECT_EQ(static_cast<const StandInImage&>(*item.image).identity, "folder");
 }
 
@@ -30,7 +30,7 @@ const StandInMenu& expectBranch(const StandInMenuItem& item, const std::string& 
   EXPECT_FALSE(item.targetSet);
   EXPECT_FALSE(item.tagValue);
   EXPECT_EQ(item.keyEquivalent, "") << title;
-  const auto* image = dynamic_cast<const StandInImage*>(item.image);
+  const auto* image = dynamic_cast<const StandInImage*>(item.image.get());
   EXPECT_TRUE(image != nullptr && image->identity == "folder") << title;
   EXPECT_EQ(item.submenu->title, title);
   expectSelectable(*item.submenu->items.at(0), title, ownTag);
