@@ -32,6 +32,7 @@ class SkiffwiseSyncExtension {
 
  private:
   std::unique_ptr<MenuItem> menuItem(const SnapshotNode& node);
+  // The exchange directory's path, worked out afresh at every call.
   std::string supportDir();
   void launchHostIfNeeded();
 
