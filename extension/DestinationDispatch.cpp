@@ -14,7 +14,7 @@ void SkiffwiseSyncExtension::destinationChosen(const MenuItem& sender) {
     return;
   }
 
-  MoveRequest request{"ask", std::string(destinations[static_cast<std::size_t>(tag)]), {}};
+  MoveRequest request{"ask", std::string(destinations.at(static_cast<std::size_t>(tag))), {}};
   const auto selection = platform_.selectedItemURLs();
   if (!selection || selection->empty()) {
     platform_.log("SkiffwiseSync: no selected items");

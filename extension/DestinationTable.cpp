@@ -19,9 +19,10 @@ std::size_t DestinationTable::add(std::string_view path) {
   return ends_.size() - 1;
 }
 
-std::string_view DestinationTable::operator[](std::size_t tag) const {
+std::string_view DestinationTable::at(std::size_t tag) const {
+  const std::size_t end = ends_.at(tag);
   const std::size_t start = tag == 0 ? 0 : ends_[tag - 1];
-  return std::string_view(text_).substr(start, ends_[tag] - start);
+  return std::string_view(text_).substr(start, end - start);
 }
 
 }  // namespace skiffwise

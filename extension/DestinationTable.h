@@ -18,7 +18,9 @@ class DestinationTable {
   std::size_t add(std::string_view path);
 
   [[nodiscard]] std::size_t size() const { return ends_.size(); }
-  [[nodiscard]] std::string_view operator[](std::size_t tag) const;
+  // The path under tag. Throws std::out_of_range for a tag past the last,
+  // so that one that the caller failed to check reads nothing.
+  [[nodiscard]] std::string_view at(std::size_t tag) const;
 
  private:
   std::string text_;

@@ -1,11 +1,9 @@
 #include "extension/FinderSyncExtension.h"
 
-#include <mutex>
 #include <variant>
 
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/SnapshotFile.h"
-#include "extension/ExchangeDirectoryUnderRealHome.h"
 
 namespace skiffwise {
 
@@ -56,7 +54,7 @@ std::unique_ptr<Menu> SkiffwiseSyncExtension::menu(std::uint64_t kind) {
 // levels of nodes.
 std::unique_ptr<MenuItem> SkiffwiseSyncExtension::menuItem(const SnapshotNode& node) {
   auto item = platform_.makeItem(node.name, Action::none, "");
-  item->setImage(folderIcon());
+  item->setImage(platform_.folderIcon());
   if (node.children.empty()) {
     item->setAction(Action::destinationChosen);
     item->setTargetToExtension();
@@ -66,7 +64,7 @@ std::unique_ptr<MenuItem> SkiffwiseSyncExtension::menuItem(const SnapshotNode& n
 
   auto submenu = platform_.makeMenu(node.name);
   auto own = platform_.makeItem(node.name, Action::destinationChosen, "");
-  own->setImage(folderIcon());
+  own->setImage(platform_.folderIcon());
   own->setTargetToExtension();
   own->setTag(static_cast<std::int64_t>(destinations.add(node.path)));
   submenu->addItem(std::move(own));
@@ -76,14 +74,11 @@ std::unique_ptr<MenuItem> SkiffwiseSyncExtension::menuItem(const SnapshotNode& n
   return item;
 }
 
-// Handed out by reference: items share it without a count of their own.
-const std::shared_ptr<const Image>& SkiffwiseSyncExtension::folderIcon() {
-  static std::once_flag made;
-  static std::shared_ptr<const Image> icon;
-  std::call_once(made, [this] { icon = platform_.makeFolderIcon(); });
-  return icon;
+// Under the real home directory: the user database's, or the process's own
+// when the database gives none.
+std::string SkiffwiseSyncExtension::supportDir() {
+  const auto entry = platform_.userDatabaseEntry();
+  return exchangeDirectoryPath(entry && entry->home ? *entry->home : platform_.processHomeDirectory());
 }
-
-std::string SkiffwiseSyncExtension::supportDir() { return exchangeDirectoryUnderRealHome(platform_); }
 
 }  // namespace skiffwise

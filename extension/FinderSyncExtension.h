@@ -32,7 +32,7 @@ class SkiffwiseSyncExtension {
 
  private:
   std::unique_ptr<MenuItem> menuItem(const SnapshotNode& node);
-  const std::shared_ptr<const Image>& folderIcon();
+  // The exchange directory's path, worked out afresh at every call.
   std::string supportDir();
   void launchHostIfNeeded();
 

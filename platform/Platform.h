@@ -36,8 +36,11 @@ class Platform {
   [[nodiscard]] virtual std::unique_ptr<MenuItem> makeSeparatorItem() = 0;
   // The system's symbol image of that name, or none when it has no such symbol.
   [[nodiscard]] virtual std::shared_ptr<const Image> systemSymbolImage(std::string_view name) = 0;
-  // The workspace's icon for the folder content type, sized 16 by 16 points.
-  [[nodiscard]] virtual std::shared_ptr<const Image> makeFolderIcon() = 0;
+  // The workspace's icon for the folder content type, sized 16 by 16 points:
+  // made at the first call, then the same image at every call for as long
+  // as the platform lives. Handed out by reference, so that the items that
+  // show it need no count of their own.
+  [[nodiscard]] virtual const std::shared_ptr<const Image>& folderIcon() = 0;
 
   // Home directory sources.
   // The entry of the process's real user, or none when the database has none.

@@ -1,8 +1,12 @@
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,13 +122,65 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot rename "}),
     [](const auto& row) { return std::string(row.param.label); });
 
-TEST(AtomicWriteFault, ShortWritesAreCarriedOnUntilEveryByteIsWritten) {
+TEST(AtomicWriteFault, AnInterruptedWriteIsMadeAgain) {
   const TemporaryDirectory folder;
   FaultInjectingFileSystem files;
   files.calls.fail(Call::write, 1, EINTR);
   const std::string bytes(1 << 20, 'r');
   EXPECT_TRUE(files.writeNewFileAtomically(folder.path().string(), kName, bytes).written());
   EXPECT_EQ(fileContent(folder.path() / kName), bytes);
+}
+
+// The process's file-size limit, lowered while this lives. Past it a write
+// fails with EFBIG rather than raise SIGXFSZ, which would end the tests.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : ignored_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, ignored_);
+  }
+
+ private:
+  void (*ignored_)(int);
+  rlimit saved_{};
+};
+
+// Linux writes what fits under the file-size limit and says how much: the
+// first write stops short, and the limit is lifted before the next.
+TEST(AtomicWriteFault, ShortWritesAreCarriedOnUntilEveryByteIsWritten) {
+#if !defined(__linux__)
+  GTEST_SKIP() << "only Linux writes short at the file-size limit";
+#endif
+  constexpr rlim_t kFirstWrite = 4096;
+  const TemporaryDirectory folder;
+  FaultInjectingFileSystem files;
+  std::optional<FileSizeLimit> limit;
+  std::optional<std::uintmax_t> writtenFirst;
+  files.calls.beforeCall(Call::write, 1, [&] { limit.emplace(kFirstWrite); });
+  files.calls.beforeCall(Call::write, 2, [&] {
+    limit.reset();
+    const auto entries = entriesOf(folder.path());
+    if (entries.size() == 1) writtenFirst = fs::file_size(folder.path() / entries[0]);
+  });
+  const std::string bytes(1 << 20, 'r');
+
+  const AtomicWriteResult write = files.writeNewFileAtomically(folder.path().string(), kName, bytes);
+
+  limit.reset();
+  EXPECT_TRUE(write.written()) << write.detail;
+  EXPECT_EQ(writtenFirst, kFirstWrite);
+  // Compared, not printed: a megabyte of difference says nothing more.
+  const auto written = fileContent(folder.path() / kName);
+  EXPECT_EQ(written.value_or("").size(), bytes.size());
+  EXPECT_TRUE(written == bytes);
 }
 
 // Once the bytes bear their final name, what fails afterwards is no failure.

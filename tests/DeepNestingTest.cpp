@@ -109,7 +109,7 @@ TEST_F(DeepSnapshotFile, BuildsAll255LevelsOnASmallStack) {
     const StandInMenu& destinations = *returned.items[0]->submenu;
     ASSERT_EQ(destinations.items.size(), 1u);
 
-    const StandInMenuItem* item = destinations.items[0];
+    const StandInMenuItem* item = destinations.items[0].get();
     for (std::int64_t level = 0; level < kLevels; ++level) {
       const std::string number = std::to_string(level);
       const std::string name = "n" + number;
@@ -127,7 +127,7 @@ TEST_F(DeepSnapshotFile, BuildsAll255LevelsOnASmallStack) {
       EXPECT_EQ(submenu.items[0]->action, Action::destinationChosen);
       EXPECT_EQ(submenu.items[0]->tagValue, level);
       EXPECT_TRUE(submenu.items[1]->separator);
-      item = submenu.items[2];
+      item = submenu.items[2].get();
     }
   });
 }

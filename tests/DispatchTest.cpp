@@ -57,6 +57,48 @@ TEST_F(Dispatch, FileHoldsExactlyTheEncodedRequest) {
             R"({"op":"ask","dest":"\/p","sources":["\/Users\/me\/a.txt","\/Users\/me\/b"]})");
 }
 
+// Each path as the snapshot writes it, and as it must reach the request:
+// not normalised, trimmed or resolved.
+TEST_F(ExtensionFixture, DestinationPathsReachTheRequestUnchanged) {
+  const std::vector<std::pair<std::string, std::string>> paths = {
+      {"/Users/me/Work/", "/Users/me/Work/"},
+      {"//", "//"},
+      {"/Users//me///Work", "/Users//me///Work"},
+      {".", "."},
+      {"..", ".."},
+      {"/Users/me/./Work/../Photos", "/Users/me/./Work/../Photos"},
+      {" /Users/me/Two  spaces ", " /Users/me/Two  spaces "},
+      {"Work", "Work"},
+      {"", ""},
+      {R"(/Users/me/\"quoted\" \\ back)", R"(/Users/me/"quoted" \ back)"},
+      {R"(\/Users\/me\/tab\there\u0001)", "/Users/me/tab\there\x01"},
+      {R"(/Users/me/\u00c9t\u00e9/\ud83d\ude00/%20)", "/Users/me/\xC3\x89t\xC3\xA9/\xF0\x9F\x98\x80/%20"},
+  };
+  std::vector<std::string> roots;
+  std::vector<std::string> expected;
+  for (const auto& [written, path] : paths) {
+    roots.push_back(node("Destination", written));
+    expected.push_back(path);
+  }
+  publishSnapshot(snapshotWith(roots));
+  ASSERT_NE(extension.menu(0), nullptr);
+  EXPECT_EQ(destinationTable(), expected);
+}
+
+// The user database now gives another home than when the menu was built.
+TEST_F(Dispatch, ResolvesTheExchangeDirectoryAgain) {
+  choose(0);
+  const auto menuHome = exchangeDirectory();
+  const TemporaryDirectory otherHome;
+  platform.userDatabaseHome = otherHome.path().string();
+  const std::size_t lookups = platform.userDatabaseLookups;
+  choose(1);
+  EXPECT_EQ(platform.userDatabaseLookups, lookups + 1);
+  ASSERT_EQ(requestFiles().size(), 1u);
+  EXPECT_EQ(readRequest(requestFiles()[0]).dest, "/w/i");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(menuHome / "Requests"), {}), 1);
+}
+
 struct TagCase {
   std::int64_t tag;
   const char* line;
@@ -64,8 +106,9 @@ struct TagCase {
 
 class OutOfRangeTags : public Dispatch, public testing::WithParamInterface<TagCase> {};
 
+// A tag past the table that the range check let through would throw.
 TEST_P(OutOfRangeTags, LogOnlyTheTag) {
-  choose(GetParam().tag);
+  ASSERT_NO_THROW(choose(GetParam().tag));
   EXPECT_EQ(platform.logLines, std::vector<std::string>{GetParam().line});
   EXPECT_EQ(platform.selectionReads, 0u);
   expectNothingHappened();
@@ -79,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TagCase{INT64_MAX, "SkiffwiseSync: no destination for tag 9223372036854775807"}));
 
 TEST_F(ExtensionFixture, BeforeAnyMenuEveryTagIsOutOfRange) {
-  choose(0);
+  ASSERT_NO_THROW(choose(0));
   EXPECT_EQ(platform.logLines, std::vector<std::string>{"SkiffwiseSync: no destination for tag 0"});
   EXPECT_TRUE(platform.openRequests.empty());
 }

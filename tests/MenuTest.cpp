@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "tests/ExtensionFixture.h"
 
 namespace skiffwise {
@@ -21,7 +18,7 @@ void expectSelectable(const StandInMenuItem& item, const std::string& title, std
   EXPECT_EQ(item.tagValue, tag) << title;
   EXPECT_EQ(item.keyEquivalent, "");
   EXPECT_EQ(item.submenu, nullptr) << title;
-  ASSERT_NE(dynamic_cast<const StandInImage*>(item.image), nullptr) << title;
+  ASSERT_NE(dynamic_cast<const StandInImage*>(item.image.get()), nullptr) << title;
   EXPECT_EQ(static_cast<const StandInImage&>(*item.image).identity, "folder");
 }
 
@@ -33,7 +30,7 @@ const StandInMenu& expectBranch(const StandInMenuItem& item, const std::string& 
   EXPECT_FALSE(item.targetSet);
   EXPECT_FALSE(item.tagValue);
   EXPECT_EQ(item.keyEquivalent, "") << title;
-  const auto* image = dynamic_cast<const StandInImage*>(item.image);
+  const auto* image = dynamic_cast<const StandInImage*>(item.image.get());
   EXPECT_TRUE(image != nullptr && image->identity == "folder") << title;
   EXPECT_EQ(item.submenu->title, title);
   expectSelectable(*item.submenu->items.at(0), title, ownTag);
@@ -173,48 +170,27 @@ TEST_F(Menus, RegistersTheWholeFileSystemOnce) {
   EXPECT_EQ(platform.directoryURLSets[0], std::vector{FileURL::fromText("file:///")});
 }
 
-// The icon is made once per process, so each of these runs its body in a
-// process started afresh (the threadsafe death-test style re-executes the
-// binary), whatever ran in this one before.
-class FolderIcon : public Menus {
- protected:
-  FolderIcon() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-};
-
-TEST_F(FolderIcon, CreationAloneMakesNone) {
+TEST_F(Menus, CreationAloneMakesNoFolderIcon) {
   publishSnapshot(kSampleTree);
-  EXPECT_EXIT(
-      {
-        SkiffwiseSyncExtension created(platform, fileSystem);
-        const bool noMenu = created.menu(1) == nullptr;
-        std::fprintf(stderr, "icons %zu, %s\n", StandInPlatform::folderIconsMade(),
-                     noMenu ? "no menu" : "menu");
-        std::exit(0);
-      },
-      testing::ExitedWithCode(0), "icons 0, no menu");
+  SkiffwiseSyncExtension created(platform, fileSystem);
+  EXPECT_EQ(created.menu(1), nullptr);
+  EXPECT_EQ(platform.folderIconsMade, 0u);
 }
 
-TEST_F(FolderIcon, IsMadeOnceAndSharedByEveryItem) {
+TEST_F(Menus, OneFolderIconIsMadeAndSharedByEveryItem) {
   publishSnapshot(kSampleTree);
-  EXPECT_EXIT(
-      {
-        const auto firstMenu = extension.menu(0);
-        StandInPlatform otherPlatform;
-        otherPlatform.userDatabase = StandInPlatform::UserDatabase::entryWithHome;
-        otherPlatform.userDatabaseHome = home.path().string();
-        SkiffwiseSyncExtension other(otherPlatform, fileSystem);
-        const auto secondMenu = other.menu(0);
-        if (!firstMenu || !secondMenu) std::exit(1);
-        // A leaf root, a branch item and a branch's own item all show the one icon.
-        const auto& leaf = destinationMenu(firstMenu).items[1]->image;
-        const auto& branch = destinationMenu(secondMenu).items[0]->image;
-        const auto& own = destinationMenu(secondMenu).items[0]->submenu->items[0]->image;
-        const bool shared = leaf != nullptr && leaf == branch && branch == own;
-        std::fprintf(stderr, "icons %zu, %s\n", StandInPlatform::folderIconsMade(),
-                     shared ? "shared" : "not shared");
-        std::exit(0);
-      },
-      testing::ExitedWithCode(0), "icons 1, shared");
+  const auto firstMenu = extension.menu(0);
+  SkiffwiseSyncExtension other(platform, fileSystem);
+  const auto secondMenu = other.menu(0);
+  ASSERT_TRUE(firstMenu && secondMenu);
+  // A leaf root, a branch item and a branch's own item all show the one icon.
+  const auto& leaf = destinationMenu(firstMenu).items[1]->image;
+  const auto& branch = destinationMenu(secondMenu).items[0]->image;
+  const auto& own = destinationMenu(secondMenu).items[0]->submenu->items[0]->image;
+  EXPECT_NE(leaf, nullptr);
+  EXPECT_EQ(leaf, branch);
+  EXPECT_EQ(branch, own);
+  EXPECT_EQ(platform.folderIconsMade, 1u);
 }
 
 }  // namespace

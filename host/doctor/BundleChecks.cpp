@@ -87,7 +87,7 @@ void signingLines(const std::string& bundle, const Tools& tools, const CheckRepo
   }
   // codesign shows the details on standard error.
   const auto details = signingDetailsIn(result.err + "\n" + result.out);
-  const auto expected = extensionIdentifier();
+  const std::string expected(kExtensionBundleIdentifier);
   if (!details.identifier) {
     report(failLine(identifierWhat, "codesign shows no Identifier", kSign));
   } else if (*details.identifier != expected) {

@@ -17,11 +17,6 @@ inline constexpr std::string_view kSandboxEntitlement = "com.apple.security.app-
 inline constexpr std::string_view kHomeReadWriteEntitlement =
     "com.apple.security.temporary-exception.files.home-relative-path.read-write";
 
-// The signing identifier, which is also the bundle's identifier.
-[[nodiscard]] inline std::string extensionIdentifier() {
-  return std::string(kHostBundleIdentifier) + ".sync";
-}
-
 // The one home-relative path that the sandbox opens: the exchange directory.
 [[nodiscard]] inline std::string exchangeDirectoryException() {
   return "/" + std::string(kExchangeDirectoryBelowHome) + "/";

@@ -80,7 +80,7 @@ void runMacChecks(const MacCheckSetup& setup, FileSystem& files, ProgramRunner& 
     report(okLine(kBundleWhat, *bundle));
     checkBundle(*bundle, tools, report);
   }
-  const auto identifier = extensionIdentifier();
+  const std::string identifier(kExtensionBundleIdentifier);
   checkRegistration(bundle, identifier, setup.fix, tools, report);
   checkRejections(bundle, identifier, tools, report);
 }

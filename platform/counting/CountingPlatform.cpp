@@ -21,12 +21,6 @@ class CountingItem final : public MenuItem {
   void setSubmenu(std::unique_ptr<Menu> submenu) override;
   std::int64_t tag() const override { return tag_; }
 
-  static void operator delete(CountingItem* item, std::destroying_delete_t) {
-    CountingPlatform& owner = item->owner_;
-    item->~CountingItem();
-    owner.giveBack(item);
-  }
-
   std::size_t levels = 0;
 
  private:
@@ -43,19 +37,11 @@ class CountingMenu final : public Menu {
     levels = std::max(levels, 1 + static_cast<const CountingItem&>(*item).levels);
   }
 
-  static void operator delete(CountingMenu* menu, std::destroying_delete_t) {
-    CountingPlatform& owner = menu->owner_;
-    menu->~CountingMenu();
-    owner.giveBack(menu);
-  }
-
   std::size_t levels = 0;
 
  private:
   CountingPlatform& owner_;
 };
-
-static_assert(sizeof(CountingItem) <= 48 && sizeof(CountingMenu) <= 48);
 
 void CountingItem::setSubmenu(std::unique_ptr<Menu> submenu) {
   ++owner_.counts.calls;
@@ -66,33 +52,16 @@ std::size_t CountingPlatform::levels(const Menu& menu) {
   return static_cast<const CountingMenu&>(menu).levels;
 }
 
-void* CountingPlatform::takeSlot() {
-  if (free_ == nullptr) {
-    constexpr std::size_t kChunk = 256;
-    chunks_.emplace_back(new Slot[kChunk]);
-    for (std::size_t i = 0; i < kChunk; ++i) giveBack(&chunks_.back()[i]);
-  }
-  Slot* slot = free_;
-  free_ = slot->next;
-  return slot;
-}
-
-void CountingPlatform::giveBack(void* slot) {
-  auto* freed = static_cast<Slot*>(slot);
-  freed->next = free_;
-  free_ = freed;
-}
-
 std::unique_ptr<Menu> CountingPlatform::makeMenu(std::string_view) {
   ++counts.calls;
   ++counts.menus;
-  return std::unique_ptr<Menu>(new (takeSlot()) CountingMenu(*this));
+  return std::make_unique<CountingMenu>(*this);
 }
 
 std::unique_ptr<MenuItem> CountingPlatform::makeItem(std::string_view, Action, std::string_view) {
   ++counts.calls;
   ++counts.items;
-  return std::unique_ptr<MenuItem>(new (takeSlot()) CountingItem(*this));
+  return std::make_unique<CountingItem>(*this);
 }
 
 std::unique_ptr<MenuItem> CountingPlatform::makeSeparatorItem() { return makeItem({}, Action::none, {}); }

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -11,9 +10,8 @@
 namespace skiffwise {
 
 // Menus for measuring the extension's own cost: made, filled and counted,
-// but nothing of them kept. Items and menus come from a free list and go
-// back to it when dropped or added, so that once warm a menu request makes
-// no allocation here. Every other call goes to the platform given.
+// but nothing of them kept: an item added to a menu is dropped at once.
+// Every other call goes to the platform given.
 class CountingPlatform final : public Platform {
  public:
   // rest must outlive this platform, and this platform every menu it made.
@@ -46,7 +44,7 @@ class CountingPlatform final : public Platform {
   std::shared_ptr<const Image> systemSymbolImage(std::string_view name) override {
     return rest_.systemSymbolImage(name);
   }
-  std::shared_ptr<const Image> makeFolderIcon() override { return rest_.makeFolderIcon(); }
+  const std::shared_ptr<const Image>& folderIcon() override { return rest_.folderIcon(); }
 
   std::optional<UserDatabaseEntry> userDatabaseEntry() override { return rest_.userDatabaseEntry(); }
   std::string processHomeDirectory() override { return rest_.processHomeDirectory(); }
@@ -61,19 +59,7 @@ class CountingPlatform final : public Platform {
   void log(std::string_view line) override { rest_.log(line); }
 
  private:
-  friend class CountingItem;
-  friend class CountingMenu;
-
-  union Slot {
-    Slot* next;
-    alignas(std::max_align_t) std::byte bytes[48];
-  };
-  [[nodiscard]] void* takeSlot();
-  void giveBack(void* slot);
-
   Platform& rest_;
-  std::vector<std::unique_ptr<Slot[]>> chunks_;
-  Slot* free_ = nullptr;
 };
 
 }  // namespace skiffwise

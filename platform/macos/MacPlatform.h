@@ -21,7 +21,9 @@ class MacPlatform final : public Platform {
                                      std::string_view keyEquivalent) override;
   std::unique_ptr<MenuItem> makeSeparatorItem() override;
   std::shared_ptr<const Image> systemSymbolImage(std::string_view name) override;
-  std::shared_ptr<const Image> makeFolderIcon() override;
+  // One image for the process, shared by every MacPlatform: the system may
+  // make the principal object more than once.
+  const std::shared_ptr<const Image>& folderIcon() override;
 
   std::optional<UserDatabaseEntry> userDatabaseEntry() override;
   std::string processHomeDirectory() override;

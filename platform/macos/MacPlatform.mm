@@ -59,10 +59,15 @@ std::shared_ptr<const Image> MacPlatform::systemSymbolImage(std::string_view nam
   return std::make_shared<MacImage>(image);
 }
 
-std::shared_ptr<const Image> MacPlatform::makeFolderIcon() {
-  NSImage* icon = [[NSWorkspace sharedWorkspace] iconForContentType:UTTypeFolder];
-  icon.size = NSMakeSize(16, 16);
-  return std::make_shared<MacImage>(icon);
+const std::shared_ptr<const Image>& MacPlatform::folderIcon() {
+  // Made once, under the guard of a static's first use, and kept for the
+  // life of the process.
+  static const std::shared_ptr<const Image> icon = [] {
+    NSImage* image = [[NSWorkspace sharedWorkspace] iconForContentType:UTTypeFolder];
+    image.size = NSMakeSize(16, 16);
+    return std::make_shared<MacImage>(image);
+  }();
+  return icon;
 }
 
 std::optional<UserDatabaseEntry> MacPlatform::userDatabaseEntry() { return lookUpRealUser(); }

@@ -151,13 +151,17 @@ TEST_F(MacAdapter, MenusHoldTheirItemsInOrderWithSeparatorsAndSubmenus) {
   EXPECT_FALSE(items[2].separatorItem);
 }
 
-TEST_F(MacAdapter, OneFolderIconOfSixteenPointsServesEveryItem) {
-  const auto icon = platform.makeFolderIcon();
+TEST_F(MacAdapter, OneFolderIconOfSixteenPointsServesEveryItemOfTheProcess) {
+  const auto& icon = platform.folderIcon();
   ASSERT_NE(icon, nullptr);
   NSImage* image = nsImage(icon);
   ASSERT_TRUE(image != nil);
   EXPECT_EQ(image.size.width, 16.0);
   EXPECT_EQ(image.size.height, 16.0);
+  // A second principal object's platform shows the very same image.
+  NSObject* otherPrincipal = [[NSObject alloc] init];
+  MacPlatform other{otherPrincipal};
+  EXPECT_EQ(other.folderIcon(), icon);
 
   auto first = platform.makeItem("Work", Action::destinationChosen, "");
   auto second = platform.makeItem("Photos", Action::destinationChosen, "");

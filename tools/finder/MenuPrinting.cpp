@@ -46,7 +46,7 @@ void appendJson(std::string& out, const StandInMenu& menu) {
     out += "{\"title\":";
     appendString(out, item->title);
     out += ",\"image\":";
-    if (const auto* image = dynamic_cast<const StandInImage*>(item->image)) {
+    if (const auto* image = dynamic_cast<const StandInImage*>(item->image.get())) {
       appendString(out, image->identity);
     } else {
       out += "null";
