@@ -2,7 +2,8 @@
 # Installs what building and testing need on Debian 12.
 set -eu
 packages="build-essential cmake ninja-build clang clang-format clang-tidy libclang-rt-14-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libsimdjson-dev libxml2-dev"
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libsimdjson-dev libxml2-dev
+  unifdef"
 # sudo would drop DEBIAN_FRONTEND from the environment, so env sets it on
 # the far side.
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi

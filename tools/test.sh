@@ -1,8 +1,9 @@
 #!/bin/sh
-# Every check: formatting; the direction of the dependencies; the tests in
-# the default and the sanitized preset and in plain Release builds with g++
-# and with clang++, whose warnings are errors here so that none creeps in;
-# clang-tidy; and a short fuzz run.
+# Every check: formatting; the direction of the dependencies; no Linux-only
+# name where a Mac compiles; the tests in the default and the sanitized
+# preset and in plain Release builds with g++ and with clang++, whose
+# warnings are errors here so that none creeps in; clang-tidy; and a short
+# fuzz run.
 # Each stage's output goes to its log under build/logs/; a failing stage's
 # tail is shown, and the script fails once every stage has run.
 set -eu
@@ -59,6 +60,7 @@ clang_tidy() {
 
 stage formatting formatting
 stage dependencies tools/check-dependencies.sh
+stage portability tools/check-portability.sh
 stage default preset default
 stage sanitize preset sanitize
 stage release-gcc plain_release gcc g++
