@@ -1,6 +1,8 @@
 #include "tools/host/DoctorCommand.h"
 
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "host/HostPaths.h"
 #include "host/doctor/Doctor.h"
@@ -14,12 +16,12 @@ int runDoctor(const DoctorOptions& options) {
   DoctorSetup setup;
   setup.exchangeDirectory = exchangeDirectoryFor(options.home);
   setup.now = fileTimeNow();
-#if defined(__APPLE__)
-  setup.macChecks = true;
-#endif
   if (options.bundle) {
-    // As the system's tools and log name it: absolute, without a final "/".
-    setup.mac.bundle = absolutePath(*options.bundle);
+    // As the system's tools and log name it: absolute, without a final "/",
+    // through no symbolic link (a Mac's /tmp is one).
+    std::error_code unresolved;
+    const auto real = std::filesystem::canonical(*options.bundle, unresolved);
+    setup.mac.bundle = unresolved ? absolutePath(*options.bundle) : real.string();
   }
   setup.mac.fix = options.fix;
   PosixFileSystem files;
