@@ -9,7 +9,7 @@
 #include "exchange/ExchangeDirectory.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
-#include "tests/host/doctor/StubPrograms.h"
+#include "tests/support/StubPrograms.h"
 #include "tests/host/doctor/StubbedMac.h"
 #include "tests/support/RunProgram.h"
 

@@ -17,7 +17,7 @@
 #include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
-#include "tests/host/doctor/StubPrograms.h"
+#include "tests/support/StubPrograms.h"
 
 namespace skiffwise {
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/posix/ProgramRunner.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
-#include "tests/host/doctor/StubPrograms.h"
+#include "tests/support/StubPrograms.h"
 
 namespace skiffwise {
 
