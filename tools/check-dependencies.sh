@@ -1,7 +1,8 @@
 #!/bin/sh
 # Dependencies run one way: exchange/ knows nothing above it and makes no
 # system call; the extension knows no tool and nothing of Cocoa; of
-# platform/, only the composition root knows the extension.
+# platform/, only the composition root knows the extension; the sample host
+# application is plain C++ over host/, with no framework but the system log.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -26,6 +27,11 @@ refuse "extension/ includes a tool or the macOS platform" '#include "(tools|host
   $(git ls-files 'extension/*')
 refuse "platform/ includes extension/ outside the principal class" '#(include|import) "extension/' \
   $(git ls-files 'platform/*' | grep -v '^platform/macos/SkiffwiseSyncExtension\.mm$')
+refuse "the sample host application uses a framework" \
+  '#(include|import) <(Foundation|AppKit|Cocoa|CoreFoundation|FinderSync)/' \
+  $(git ls-files 'tools/sample-host/*' 'platform/macos/SystemLog.*')
+refuse "platform/ includes the sample host application or host/" '#(include|import) "(tools|host)/' \
+  $(git ls-files 'platform/*')
 
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "dependencies run one way"

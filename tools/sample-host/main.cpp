@@ -1,0 +1,86 @@
+// Skiffwise.app's executable: a host application to try the extension with.
+// It publishes the sample snapshot from its bundle's Resources (or the tree
+// of --tree DIR), logs every request it takes, moves nothing, and quits
+// after some minutes without a request.
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <string>
+
+#include "platform/posix/PosixFileSystem.h"
+#include "tools/host/ExchangeDirectoryOption.h"
+#include "tools/sample-host/SampleHost.h"
+#if defined(__APPLE__)
+#include "platform/macos/SystemLog.h"
+#endif
+
+using namespace skiffwise;
+
+namespace {
+
+std::atomic<FolderWatch*> watching{nullptr};
+static_assert(std::atomic<FolderWatch*>::is_always_lock_free);
+
+extern "C" void stopWatching(int) {
+  if (FolderWatch* watch = watching.load()) watch->stop();
+}
+
+void stopOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = stopWatching;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// Under the application's own name in the system log on a Mac; elsewhere,
+// where it is only tried, on standard error.
+#if defined(__APPLE__)
+class Log final : public SampleHostLog {
+ public:
+  void write(const std::string& line) override { log_.write(line); }
+
+ private:
+  SystemLog log_{SKIFFWISE_HOST_BUNDLE_IDENTIFIER, "requests"};
+};
+#else
+class Log final : public SampleHostLog {
+ public:
+  void write(const std::string& line) override { std::cerr << "Skiffwise: " << line << std::endl; }
+};
+#endif
+
+// Contents/Resources beside Contents/MacOS, where the executable is.
+std::string sampleSnapshot(const std::string& executable) {
+  const auto slash = executable.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : executable.substr(0, slash);
+  return absolutePath(folder + "/../Resources/menu-snapshot.json");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"A host application to try the Skiffwise extension with", "Skiffwise"};
+  std::optional<std::string> home;
+  std::optional<std::string> tree;
+  app.add_option("--home", home, "Home directory whose exchange directory is meant");
+  app.add_option("--tree", tree, "Publish the tree of this folder instead of the sample snapshot");
+  // macOS may add its own arguments (-psn_...) to an application it opens.
+  app.allow_extras();
+  CLI11_PARSE(app, argc, argv);
+
+  SampleHostSetup setup;
+  setup.exchangeDirectory = host::exchangeDirectoryFor(home);
+  setup.snapshotFile = sampleSnapshot(argv[0]);
+  if (tree) setup.tree = absolutePath(*tree);
+  setup.watching = &watching;
+  stopOnSignals();
+  PosixFileSystem files;
+  Log log;
+  return runSampleHost(setup, files, log);
+}
