@@ -86,7 +86,8 @@ std::vector<std::string> rejectionsIn(std::string_view output, const std::option
       if (message) keep(*message);
       message = std::string(line);
     } else if (message && line.find_first_not_of(" \t") != std::string_view::npos) {
-      *message += "\n" + std::string(line);
+      *message += '\n';
+      *message += line;
     }
     if (end == std::string_view::npos) break;
     output.remove_prefix(end + 1);

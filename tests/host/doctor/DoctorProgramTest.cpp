@@ -9,9 +9,9 @@
 #include "exchange/ExchangeDirectory.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
-#include "tests/support/StubPrograms.h"
 #include "tests/host/doctor/StubbedMac.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/StubPrograms.h"
 
 namespace skiffwise {
 namespace {
