@@ -13,9 +13,9 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-dry_run=()
+dry_run=false
 if [ "${1-}" = --dry-run ]; then
-  dry_run=(--dry-run)
+  dry_run=true
   shift
 fi
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
@@ -31,16 +31,7 @@ refuse() {
   exit 1
 }
 
-run() {
-  if [ ${#dry_run[@]} -gt 0 ]; then
-    printf '%q' "$1"
-    shift
-    printf ' %q' "$@"
-    printf '\n'
-  else
-    "$@"
-  fi
-}
+. "$here/run-or-print.sh"
 
 bundle_identifier() {
   plutil -extract CFBundleIdentifier raw -o - "$1/Contents/Info.plist"
@@ -87,8 +78,9 @@ run mkdir -p "$host/Contents/PlugIns"
 run rm -rf "$embedded"
 run ditto "$appex" "$embedded"
 # In a dry run the copy is not there: only its outermost signing shows.
-/bin/bash "$here/sign-extension.sh" ${dry_run[@]+"${dry_run[@]}"} "$embedded" "$host_identifier.sync" \
-  "$here/SkiffwiseSync.entitlements" "$identity"
+signing_extension=(/bin/bash "$here/sign-extension.sh")
+! $dry_run || signing_extension+=(--dry-run)
+"${signing_extension[@]}" "$embedded" "$host_identifier.sync" "$here/SkiffwiseSync.entitlements" "$identity"
 
 # Without --deep, so that the extension keeps the signature just made. The
 # designated requirement names the signer: another signer needs its own.

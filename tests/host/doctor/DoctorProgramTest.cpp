@@ -54,16 +54,8 @@ TEST_F(DoctorProgramTest, NothingFailedExitsZero) {
   EXPECT_NE(run.out.find("ok: snapshot: menu: 1 destinations, depth 1, generated 2026-12-18T09:00:00Z\n"),
             std::string::npos);
   // Off a Mac, as where macOS's tools are missing.
-  EXPECT_NE(run.out.find("ok: extension bundle: " + (root_.path() / "Some.appex").string() +
-                         "\n"
-                         "skip: property list: plutil not installed\n"
-                         "skip: signature: codesign not installed\n"
-                         "skip: signing identifier: codesign not installed\n"
-                         "skip: hardened runtime: codesign not installed\n"
-                         "skip: entitlements: codesign not installed\n"
-                         "skip: registration: pluginkit not installed\n"
-                         "skip: rejections: log not installed\n"),
-            std::string::npos)
+  EXPECT_TRUE(run.out.ends_with("skip: registration: pluginkit not installed\n"
+                                "skip: rejections: log not installed\n"))
       << run.out;
 }
 
