@@ -52,9 +52,10 @@ plain_release() {
     cmake --build "$dir" && run_tests --test-dir "$dir" --parallel 4
 }
 
-# Reads build/default's compilation database.
+# Reads build/default's compilation database, which has no file of macOS.
 clang_tidy() {
   git ls-files 'exchange/*.cpp' 'extension/*.cpp' 'platform/*.cpp' 'host/*.cpp' 'tools/*.cpp' |
+    grep -v '^platform/macos/' |
     xargs -P "$(nproc)" -n 1 clang-tidy -p build/default --quiet
 }
 

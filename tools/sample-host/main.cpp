@@ -62,9 +62,7 @@ std::string sampleSnapshot(const std::string& executable) {
   return absolutePath(folder + "/../Resources/menu-snapshot.json");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   CLI::App app{"A host application to try the Skiffwise extension with", "Skiffwise"};
   std::optional<std::string> home;
   std::optional<std::string> tree;
@@ -83,4 +81,15 @@ int main(int argc, char** argv) {
   PosixFileSystem files;
   Log log;
   return runSampleHost(setup, files, log);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "Skiffwise: " << error.what() << "\n";
+    return 1;
+  }
 }
