@@ -49,7 +49,9 @@ linux/[a-z_0-9/]*\.h
 /proc/[a-z0-9_]*
 /dev/(full|shm)'
 
-if ! command -v unifdef >/dev/null 2>&1; then
+# UNIFDEF names another unifdef than PATH's.
+unifdef=${UNIFDEF:-unifdef}
+if ! command -v "$unifdef" >/dev/null 2>&1; then
   echo "unifdef is not installed (tools/install-deps.sh installs it)" >&2
   exit 2
 fi
@@ -63,7 +65,7 @@ failed=0
 for file in "$@"; do
   # -t: unifdef knows no raw string nor digit separator; comments go below.
   # It exits 2 when it cannot read a file or finds its #if's unbalanced.
-  if ! seen=$(unifdef -b -t -x 2 -U__linux__ -U__GLIBC__ -D__APPLE__ "$file"); then
+  if ! seen=$("$unifdef" -b -t -x 2 -U__linux__ -U__GLIBC__ -D__APPLE__ "$file"); then
     echo "$file: unifdef cannot read it" >&2
     failed=1
     continue

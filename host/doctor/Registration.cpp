@@ -149,6 +149,10 @@ CheckLine lineOf(const Copies& copies, const std::optional<std::string>& bundle,
   const auto found = sorted(copies, bundle);
   if (bundle && !found.elsewhere.empty()) return elsewhereLine(found, *bundle, identifier, after);
   const auto fix = fixOf(found, bundle, identifier);
+  // Without a bundle to check, the copy that stands for the extension is named.
+  const std::string named = !bundle && found.ours != nullptr && !found.ours->path.empty()
+                                ? identifier + " at " + found.ours->path
+                                : identifier;
   const std::string fixText = fix ? "run " + commandText(*fix) + ", or skiffwise-host doctor --fix" : "";
   if (found.ours == nullptr) {
     const std::string why = identifier + " is not registered" + after;
@@ -164,20 +168,20 @@ CheckLine lineOf(const Copies& copies, const std::optional<std::string>& bundle,
   }
   switch (found.ours->election) {
     case Election::use:
-      return okLine(kWhat, identifier + " is registered and enabled" + after);
+      return okLine(kWhat, named + " is registered and enabled" + after);
     case Election::debug:
-      return okLine(kWhat, identifier + " is registered and in use for debugging (!)" + after);
+      return okLine(kWhat, named + " is registered and in use for debugging (!)" + after);
     case Election::ignore:
-      return failLine(kWhat, identifier + " is registered but disabled" + after, fixText);
+      return failLine(kWhat, named + " is registered but disabled" + after, fixText);
     case Election::unknown:
-      return failLine(kWhat, identifier + " is registered but pluginkit knows no election for it (?)" + after,
+      return failLine(kWhat, named + " is registered but pluginkit knows no election for it (?)" + after,
                       fixText);
     case Election::none:
-      return failLine(kWhat, identifier + " is registered but nobody has enabled it yet" + after, fixText);
+      return failLine(kWhat, named + " is registered but nobody has enabled it yet" + after, fixText);
     case Election::superseded:
       break;
   }
-  return failLine(kWhat, identifier + " is registered but another copy of it is used (=)" + after,
+  return failLine(kWhat, named + " is registered but another copy of it is used (=)" + after,
                   "find it with " + commandText({"pluginkit", "-m", "-A", "-D", "-v", "-i", identifier}) +
                       ", remove it with pluginkit -r <its path>, then register this one with pluginkit -a");
 }

@@ -54,8 +54,9 @@ TEST_F(DoctorProgramTest, NothingFailedExitsZero) {
   EXPECT_NE(run.out.find("ok: snapshot: menu: 1 destinations, depth 1, generated 2026-12-18T09:00:00Z\n"),
             std::string::npos);
   // Off a Mac, as where macOS's tools are missing.
-  EXPECT_TRUE(run.out.ends_with("skip: registration: pluginkit not installed\n"
-                                "skip: rejections: log not installed\n"))
+  EXPECT_TRUE(
+      run.out.ends_with("skip: registration: pluginkit not installed\n"
+                        "skip: rejections: log not installed\n"))
       << run.out;
 }
 

@@ -459,8 +459,8 @@ TEST(MacChecksTest, WithoutBundleItTakesTheOneInTheApplicationsFolder) {
       {"none",
        [](const StubbedMac& mac) { std::filesystem::remove_all(mac.applications() / "Skiffwise.app"); },
        "skip: extension bundle: no application in <apps> holds Contents/PlugIns/SkiffwiseSync.appex\n"
-       "fail: registration: com.skiffwise.Skiffwise.sync is registered but disabled; run pluginkit -e use "
-       "-i "},
+       "fail: registration: com.skiffwise.Skiffwise.sync at <bundle> is registered but disabled; run "
+       "pluginkit -e use -i "},
       {"no Applications folder",
        [](const StubbedMac& mac) { std::filesystem::remove_all(mac.applications()); },
        "skip: extension bundle: no application in <apps> holds Contents/PlugIns/SkiffwiseSync.appex\n"},
@@ -494,8 +494,10 @@ TEST(MacChecksTest, ANamedBundleThatIsNoFolderFails) {
   const auto missing = (mac.applications() / "Missing.appex").string();
   const auto output = mac.runDoctor(missing);
   EXPECT_NE(output.find("fail: extension bundle: " + missing + ": "), std::string::npos) << output;
+  // Then the registration is judged without a bundle, naming the copy found.
   EXPECT_NE(output.find("; name the extension bundle with --bundle PATH\n"
-                        "ok: registration: com.skiffwise.Skiffwise.sync is registered and enabled\n"),
+                        "ok: registration: com.skiffwise.Skiffwise.sync at " +
+                        mac.bundle().string() + " is registered and enabled\n"),
             std::string::npos)
       << output;
   EXPECT_EQ(mac.status(), 1);
