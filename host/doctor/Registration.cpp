@@ -195,13 +195,12 @@ std::vector<RegisteredCopy> registeredCopiesIn(std::string_view output, std::str
     auto line = output.substr(0, end);
     if (line.ends_with('\r')) line.remove_suffix(1);
     const auto at = namedAt(line, identifier);
-    if (at != std::string_view::npos && firstLine(line) != kNoMatches) {
+    if (at != std::string_view::npos) {
       RegisteredCopy copy;
       copy.election = at == 0 ? Election::none : electionOf(line.front());
       // The path comes last, after the version, the UUID and the date.
       const auto slash = line.find('/', at + identifier.size());
       if (slash != std::string_view::npos) copy.path = firstLine(line.substr(slash));
-      copy.line = std::string(line);
       copies.push_back(std::move(copy));
     }
     if (end == std::string_view::npos) break;

@@ -24,7 +24,6 @@ struct RegisteredCopy {
   Election election = Election::none;
   // Where the bundle is; empty when the line shows none.
   std::string path;
-  std::string line;
 };
 
 // Every copy named identifier in pluginkit's output, in its order; none when
