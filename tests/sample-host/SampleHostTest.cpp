@@ -102,7 +102,7 @@ TEST_F(SampleHost, PublishesTakesWhatWaitsAndQuitsWhenIdleMovingNothing) {
 }
 
 TEST_F(SampleHost, TakesEachRequestAsItArrivesAndWaitsAgain) {
-  setup.idle = 2s;
+  setup.idle = 5s;
   int status = -1;
   std::thread host([&] { status = runSampleHost(setup, files, log); });
   ASSERT_TRUE(log.waitFor("published "));
@@ -155,7 +155,8 @@ TEST_F(SampleHost, TheProgramPublishesTheSampleFromItsResourcesUntilTerminated) 
       spawnProgram({SKIFFWISE_SAMPLE_HOST, "--home", (root.path() / "home").string()}, {.err = err});
   const std::string snapshot = exchange + std::string(kSnapshotFileName);
   for (int tries = 0; tries < 1000 && !fs::exists(requests); ++tries) std::this_thread::sleep_for(10ms);
-  std::this_thread::sleep_for(50ms);
+  // Its watch begins right after it makes Requests.
+  std::this_thread::sleep_for(200ms);
   kill(child, SIGTERM);
   EXPECT_EQ(exitStatusOf(child), 0);
   EXPECT_EQ(fileContent(snapshot), fileContent(setup.snapshotFile));

@@ -25,8 +25,16 @@ namespace {
 std::atomic<FolderWatch*> watching{nullptr};
 static_assert(std::atomic<FolderWatch*>::is_always_lock_free);
 
-extern "C" void stopWatching(int) {
-  if (FolderWatch* watch = watching.load()) watch->stop();
+// While it watches, a signal ends the watch and it quits as when idle;
+// before and after, the signal does what it always does, which leaves
+// nothing half-done: a claimed request is delivered by the next taker.
+extern "C" void stopWatching(int signal) {
+  if (FolderWatch* watch = watching.load()) {
+    watch->stop();
+  } else {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
 }
 
 void stopOnSignals() {
