@@ -21,16 +21,7 @@ identifier=$2
 entitlements=$3
 identity=${4:--}
 
-run() {
-  if $dry_run; then
-    printf '%q' "$1"
-    shift
-    printf ' %q' "$@"
-    printf '\n'
-  else
-    "$@"
-  fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/run-or-print.sh"
 
 # A real identity's signature carries a secure timestamp, which
 # notarization asks for; an ad hoc one cannot.

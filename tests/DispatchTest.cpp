@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "extension/HostBundleIdentifier.h"
+#include "platform/posix/FileStatusOf.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/ExtensionFixture.h"
@@ -10,6 +11,15 @@
 
 namespace skiffwise {
 namespace {
+
+// When the file's inode last changed: a rename onto it, a new mode or link.
+FileTime statusChangeOf(const struct stat& status) {
+#if defined(__APPLE__)
+  return {status.st_ctimespec.tv_sec, status.st_ctimespec.tv_nsec};
+#else
+  return {status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
+#endif
+}
 
 class Dispatch : public ExtensionFixture {
  protected:
@@ -181,9 +191,8 @@ TEST_F(Dispatch, NeitherMenuNorChoiceTouchesTheSnapshotFile) {
   ASSERT_EQ(stat(snapshot.c_str(), &after), 0);
   EXPECT_EQ(fileContent(snapshot), bytes);
   EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+  EXPECT_EQ(fileStatusOf(after).modified, fileStatusOf(before).modified);
+  EXPECT_EQ(statusChangeOf(after), statusChangeOf(before));
 }
 
 TEST_F(Dispatch, FailedRandomSourceFailsTheWriteAndStillLaunches) {

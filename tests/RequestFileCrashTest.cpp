@@ -45,7 +45,11 @@ class MemoryFolder {
   const fs::path& path() const { return path_; }
 
  private:
+#if defined(__linux__)
   char pattern_[40] = "/dev/shm/skiffwise-crash-XXXXXX";
+#else
+  char pattern_[40] = "";
+#endif
   char fallback_[40] = "/tmp/skiffwise-crash-XXXXXX";
   fs::path path_;
 };

@@ -3,7 +3,8 @@
 # system call; the extension knows no tool and nothing of Cocoa; of
 # platform/, only the composition root knows the extension; the host kit
 # knows the exchange, of the extension only its identity, and reaches the
-# operating system only through platform/posix/.
+# operating system only through platform/posix/; the sample host
+# application is plain C++ over host/, with no framework but the system log.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -43,6 +44,11 @@ refuse "platform/ includes extension/ outside the principal class" '#(include|im
 allow_only "host/ includes more than the exchange, the POSIX platform and the identity" \
   'exchange/|host/|platform/posix/|extension/HostBundleIdentifier\.h"' $(git ls-files 'host/*')
 refuse "host/ reaches the operating system" "$system_headers" $(git ls-files 'host/*')
+refuse "the sample host application uses a framework" \
+  '#(include|import) <(Foundation|AppKit|Cocoa|CoreFoundation|FinderSync)/' \
+  $(git ls-files 'tools/sample-host/*' 'platform/macos/SystemLog.*')
+refuse "platform/ includes the sample host application or host/" '#(include|import) "(tools|host)/' \
+  $(git ls-files 'platform/*')
 
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "dependencies run one way"

@@ -3,7 +3,7 @@
 set -eu
 packages="build-essential cmake ninja-build clang clang-format clang-tidy libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libsimdjson-dev libxml2-dev
-  g++-aarch64-linux-gnu qemu-user"
+  g++-aarch64-linux-gnu qemu-user unifdef"
 # sudo would drop DEBIAN_FRONTEND from the environment, so env sets it on
 # the far side.
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi

@@ -1,9 +1,10 @@
 #!/bin/sh
-# Every check: formatting; the direction of the dependencies; the tests in
-# the default and the sanitized preset and in plain Release builds with g++
-# and with clang++, whose warnings are errors here so that none creeps in;
-# the in-process tests cross-built for arm64 and run under qemu-user;
-# clang-tidy; and a short fuzz run.
+# Every check: formatting; the direction of the dependencies; no Linux-only
+# name where a Mac compiles; the tests in the default and the sanitized
+# preset and in plain Release builds with g++ and with clang++, whose
+# warnings are errors here so that none creeps in; the in-process tests
+# cross-built for arm64 and run under qemu-user; clang-tidy; and a short
+# fuzz run.
 # Each stage's output goes to its log under build/logs/; a failing stage's
 # tail is shown, and the script fails once every stage has run.
 set -eu
@@ -52,14 +53,16 @@ plain_release() {
     cmake --build "$dir" && run_tests --test-dir "$dir" --parallel 4
 }
 
-# Reads build/default's compilation database.
+# Reads build/default's compilation database, which has no file of macOS.
 clang_tidy() {
   git ls-files 'exchange/*.cpp' 'extension/*.cpp' 'platform/*.cpp' 'host/*.cpp' 'tools/*.cpp' |
+    grep -v '^platform/macos/' |
     xargs -P "$(nproc)" -n 1 clang-tidy -p build/default --quiet
 }
 
 stage formatting formatting
 stage dependencies tools/check-dependencies.sh
+stage portability tools/check-portability.sh
 stage default preset default
 stage sanitize preset sanitize
 stage release-gcc plain_release gcc g++

@@ -40,7 +40,7 @@ CheckLine propertyListLine(const std::string& bundle, const Tools& tools) {
   auto ran = tools.run(argv, what);
   if (auto* line = std::get_if<CheckLine>(&ran)) return std::move(*line);
   const auto& result = std::get<ProgramResult>(ran);
-  if (!result.succeeded()) return failLine(what, "plutil cannot read it: " + firstLine(result.err), kRebuild);
+  if (!result.succeeded()) return complaintLine(what, "plutil cannot read it", result, kRebuild);
   const auto list = parsePropertyList(result.out);
   if (!list) return failLine(what, "plutil gave no XML property list", kRebuild);
   const auto* extension = list->member("NSExtension");
@@ -62,8 +62,9 @@ CheckLine signatureLine(const std::string& bundle, const Tools& tools) {
   if (auto* line = std::get_if<CheckLine>(&ran)) return std::move(*line);
   const auto& result = std::get<ProgramResult>(ran);
   if (result.succeeded()) return okLine(what, "codesign --verify --strict accepts it");
-  auto said = firstLine(result.err);
-  return failLine(what, said.empty() ? "codesign --verify --strict refuses it" : said, kSign);
+  // Every line: the reason comes first, the file to mend often below it.
+  if (complaintOf(result).empty()) return failLine(what, "codesign --verify --strict refuses it", kSign);
+  return complaintLine(what, "", result, kSign);
 }
 
 // The signing identifier and the hardened runtime, from one look at the
@@ -80,9 +81,8 @@ void signingLines(const std::string& bundle, const Tools& tools, const CheckRepo
   }
   const auto& result = std::get<ProgramResult>(ran);
   if (!result.succeeded()) {
-    const auto said = "codesign cannot show it: " + firstLine(result.err);
-    report(failLine(identifierWhat, said, kSign));
-    report(failLine(runtimeWhat, said, kSign));
+    report(complaintLine(identifierWhat, "codesign cannot show it", result, kSign));
+    report(complaintLine(runtimeWhat, "codesign cannot show it", result, kSign));
     return;
   }
   // codesign shows the details on standard error.
@@ -140,11 +140,13 @@ CheckLine entitlementsLine(const std::string& bundle, const Tools& tools) {
   auto ran = tools.run({"codesign", "-d", "--entitlements", "-", "--xml", bundle}, what);
   if (auto* line = std::get_if<CheckLine>(&ran)) return std::move(*line);
   const auto& result = std::get<ProgramResult>(ran);
-  if (!result.succeeded())
-    return failLine(what, "codesign cannot show them: " + firstLine(result.err), kSign);
+  if (!result.succeeded()) return complaintLine(what, "codesign cannot show them", result, kSign);
+  // It still shows them, and exits 0, but the system goes without them.
+  if (const auto warning = ignoredEntitlementsWarning(result.err))
+    return failLine(what, "codesign: " + *warning, mend);
   if (firstLine(result.out).empty())
     return failLine(what, "the signature carries none: plug-ins must be sandboxed", mend);
-  const auto entitlements = parsePropertyList(result.out);
+  const auto entitlements = entitlementsIn(result.out);
   if (!entitlements || entitlements->kind != PropertyListValue::Kind::dictionary) {
     return failLine(what, "codesign gave no property list of them", mend);
   }

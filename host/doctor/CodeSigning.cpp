@@ -2,6 +2,10 @@
 
 #include <charconv>
 #include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "host/doctor/Tools.h"
 
 namespace skiffwise {
 
@@ -16,7 +20,108 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
+// Far deeper than any entitlements; a bound for hostile input.
+constexpr int kDeepest = 64;
+
+// One line of the bracketed form: "<tabs>[Tag] text".
+struct BracketLine {
+  std::size_t depth = 0;
+  std::string_view tag;
+  std::string_view text;
+};
+
+std::optional<BracketLine> bracketLine(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  const auto open = line.find_first_not_of(" \t");
+  if (open == std::string_view::npos || line[open] != '[') return std::nullopt;
+  const auto close = line.find(']', open);
+  if (close == std::string_view::npos) return std::nullopt;
+  auto text = line.substr(close + 1);
+  if (text.starts_with(' ')) text.remove_prefix(1);
+  return BracketLine{open, line.substr(open + 1, close - open - 1), text};
+}
+
+class BracketParser {
+ public:
+  explicit BracketParser(std::vector<BracketLine> lines) : lines_(std::move(lines)) {}
+
+  std::optional<PropertyListValue> value(int nesting) {
+    if (nesting > kDeepest || at_ >= lines_.size()) return std::nullopt;
+    const BracketLine line = lines_[at_++];
+    PropertyListValue value;
+    if (line.tag == "Dict" || line.tag == "Array") {
+      const bool dictionary = line.tag == "Dict";
+      value.kind = dictionary ? PropertyListValue::Kind::dictionary : PropertyListValue::Kind::array;
+      while (deeperThan(line.depth)) {
+        if (dictionary) {
+          const BracketLine key = lines_[at_++];
+          if (key.tag != "Key" || !deeperThan(line.depth)) return std::nullopt;
+          const BracketLine holder = lines_[at_++];
+          if (holder.tag != "Value" || holder.depth != key.depth || !deeperThan(holder.depth))
+            return std::nullopt;
+          value.keys.emplace_back(key.text);
+        }
+        auto item = this->value(nesting + 1);
+        if (!item) return std::nullopt;
+        value.values.push_back(std::move(*item));
+      }
+      return value;
+    }
+    if (line.tag == "Bool") {
+      if (line.text != "true" && line.text != "false") return std::nullopt;
+      value.kind = PropertyListValue::Kind::boolean;
+      value.boolean = line.text == "true";
+      return value;
+    }
+    if (line.tag == "Key" || line.tag == "Value") return std::nullopt;
+    value.kind = line.tag == "String" ? PropertyListValue::Kind::string : PropertyListValue::Kind::other;
+    value.text = line.tag == "String" ? std::string(line.text) : std::string(line.tag);
+    return value;
+  }
+
+ private:
+  bool deeperThan(std::size_t depth) const { return at_ < lines_.size() && lines_[at_].depth > depth; }
+
+  std::vector<BracketLine> lines_;
+  std::size_t at_ = 0;
+};
+
+// The bracketed form from its "[Dict]" on; lines before it (codesign's
+// "Executable=") are not part of it.
+std::optional<PropertyListValue> bracketedPropertyList(std::string_view output) {
+  std::vector<BracketLine> lines;
+  while (!output.empty()) {
+    const auto end = output.find('\n');
+    const auto line = bracketLine(output.substr(0, end));
+    if (line && (!lines.empty() || line->tag == "Dict")) {
+      lines.push_back(*line);
+    } else if (!lines.empty() && !trimmed(output.substr(0, end)).empty()) {
+      return std::nullopt;
+    }
+    if (end == std::string_view::npos) break;
+    output.remove_prefix(end + 1);
+  }
+  if (lines.empty()) return std::nullopt;
+  BracketParser parser(std::move(lines));
+  return parser.value(0);
+}
+
 }  // namespace
+
+std::optional<PropertyListValue> entitlementsIn(std::string_view output) {
+  if (auto xml = parsePropertyList(output)) return xml;
+  return bracketedPropertyList(output);
+}
+
+std::optional<std::string> ignoredEntitlementsWarning(std::string_view errors) {
+  for (const auto& line : linesOf(errors)) {
+    const auto lower = inLowerCase(line);
+    if (lower.find("invalid entitlements") != std::string::npos ||
+        lower.find("ignore these entitlements") != std::string::npos)
+      return line;
+  }
+  return std::nullopt;
+}
 
 bool SigningDetails::runtime() const {
   if (!flags) return false;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/doctor/PropertyList.h"
+
 namespace skiffwise {
 
 // What "codesign -d --verbose=2" shows of a signature.
@@ -19,5 +21,15 @@ struct SigningDetails {
 
 // From codesign's lines "Identifier=..." and "CodeDirectory ... flags=...".
 [[nodiscard]] SigningDetails signingDetailsIn(std::string_view output);
+
+// The entitlements that "codesign -d --entitlements -" printed, in any of its
+// forms: an XML property list (with --xml, or after the binary header of
+// old), else the "[Dict]", "[Key]", "[Value]", "[Bool]" form of macOS 12 and
+// later; none when the output holds neither.
+[[nodiscard]] std::optional<PropertyListValue> entitlementsIn(std::string_view output);
+
+// codesign's warning that the system will not honour the entitlements it
+// shows (an invalid entitlements blob), or none.
+[[nodiscard]] std::optional<std::string> ignoredEntitlementsWarning(std::string_view errors);
 
 }  // namespace skiffwise

@@ -12,11 +12,7 @@ int runDoctorChecks(const DoctorSetup& setup, FileSystem& files, ProgramRunner& 
     out << formatCheckLine(line) << std::flush;
   };
   checkExchange(setup.exchangeDirectory, files, setup.now, report);
-  if (setup.macChecks) {
-    runMacChecks(setup.mac, files, runner, report);
-  } else {
-    skipMacChecks(report);
-  }
+  runMacChecks(setup.mac, files, runner, report);
   return failed || !out ? kDoctorFoundFailures : kDoctorFoundNothing;
 }
 

@@ -15,8 +15,6 @@ inline constexpr int kDoctorFoundFailures = 1;
 struct DoctorSetup {
   std::string exchangeDirectory;
   FileTime now;
-  // Whether the system is macOS, where the extension bundle is looked at.
-  bool macChecks = false;
   MacCheckSetup mac;
 };
 

@@ -1,5 +1,7 @@
 #include "host/doctor/MacChecks.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <utility>
 #include <variant>
@@ -34,7 +36,8 @@ std::variant<std::vector<std::string>, FileFault> embeddedExtensions(FileSystem&
   return found;
 }
 
-// The bundle to check, or the failure that says why there is none.
+// The bundle to check, or the line that says why there is none: a skip when
+// no bundle was named and none is installed, as off a Mac.
 std::variant<std::string, CheckLine> bundleToCheck(const MacCheckSetup& setup, FileSystem& files) {
   const std::string named = "name the extension bundle with --bundle PATH";
   if (setup.bundle) {
@@ -48,15 +51,15 @@ std::variant<std::string, CheckLine> bundleToCheck(const MacCheckSetup& setup, F
     return *setup.bundle;
   }
   auto found = embeddedExtensions(files, setup.applicationsFolder);
+  const std::string inside = "Contents/PlugIns/" + std::string(kExtensionBundleName);
+  const auto none =
+      skipLine(kBundleWhat, "no application in " + setup.applicationsFolder + " holds " + inside);
   if (const auto* fault = std::get_if<FileFault>(&found)) {
+    if (fault->error == ENOENT) return none;
     return failLine(kBundleWhat, "cannot list " + setup.applicationsFolder + ": " + fault->reason, named);
   }
   auto& bundles = std::get<std::vector<std::string>>(found);
-  const std::string inside = "Contents/PlugIns/" + std::string(kExtensionBundleName);
-  if (bundles.empty()) {
-    return failLine(kBundleWhat, "no application in " + setup.applicationsFolder + " holds " + inside,
-                    "install the host application in " + setup.applicationsFolder + ", or " + named);
-  }
+  if (bundles.empty()) return none;
   if (bundles.size() > 1) {
     std::string all;
     for (const auto& bundle : bundles) all += (all.empty() ? "" : ", ") + bundle;
@@ -83,10 +86,6 @@ void runMacChecks(const MacCheckSetup& setup, FileSystem& files, ProgramRunner& 
   const std::string identifier(kExtensionBundleIdentifier);
   checkRegistration(bundle, identifier, setup.fix, tools, report);
   checkRejections(bundle, identifier, tools, report);
-}
-
-void skipMacChecks(const CheckReport& report) {
-  for (const char* what : {kBundleWhat, "registration", "rejections"}) report(skipLine(what, "macOS only"));
 }
 
 }  // namespace skiffwise

@@ -20,11 +20,9 @@ struct MacCheckSetup {
 };
 
 // The extension bundle, its registration and its rejections in the system
-// log, in that order.
+// log, in that order. Each asks macOS's own tools wherever they are on PATH;
+// without them (off a Mac) its lines are skips.
 void runMacChecks(const MacCheckSetup& setup, FileSystem& files, ProgramRunner& runner,
                   const CheckReport& report);
-
-// Their lines where there is no macOS.
-void skipMacChecks(const CheckReport& report);
 
 }  // namespace skiffwise

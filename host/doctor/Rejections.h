@@ -10,16 +10,18 @@
 
 namespace skiffwise {
 
-// The system log's predicate for the plug-in daemon's lines that name the
-// bundle (when there is one) or the identifier.
+// The system log's predicate for the plug-in daemon's messages that name
+// the bundle's file name or the identifier (the daemon redacts identifiers,
+// not paths), or the bundle when it has another name.
 [[nodiscard]] std::string rejectionPredicate(const std::optional<std::string>& bundle,
                                              std::string_view identifier);
 
-// The lines of "log show" output in which the plug-in daemon turned the
-// extension down: those naming it, with words of refusal.
-[[nodiscard]] std::vector<std::string> rejectionLines(std::string_view output,
-                                                      const std::optional<std::string>& bundle,
-                                                      std::string_view identifier);
+// The messages of "log show" output in which the plug-in daemon turned the
+// extension down: those naming it, with words of refusal. A message that
+// runs over several lines is kept whole, its lines joined by "\n".
+[[nodiscard]] std::vector<std::string> rejectionsIn(std::string_view output,
+                                                    const std::optional<std::string>& bundle,
+                                                    std::string_view identifier);
 
 // The rejections of the last hour, printed under their failure.
 void checkRejections(const std::optional<std::string>& bundle, const std::string& identifier,

@@ -1,5 +1,7 @@
 #include "host/doctor/Tools.h"
 
+#include <utility>
+
 namespace skiffwise {
 
 namespace {
@@ -30,7 +32,7 @@ std::variant<ProgramResult, CheckLine> Tools::run(const std::vector<std::string>
     case Ending::exited:
       return result;
     case Ending::notFound:
-      return skipLine(what, argv.front() + " not found");
+      return skipLine(what, argv.front() + " not installed");
     case Ending::timedOut:
       return failLine(what,
                       commandText(argv) + " did not finish within " +
@@ -52,29 +54,54 @@ std::string commandText(const std::vector<std::string>& argv) {
   return text;
 }
 
-std::string firstLine(std::string_view text) {
+std::string inLowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+std::vector<std::string> linesOf(std::string_view text) {
   constexpr std::string_view kSpace = " \t\r\n";
+  std::vector<std::string> lines;
   while (!text.empty()) {
     const auto end = text.find('\n');
     auto line = text.substr(0, end);
     const auto first = line.find_first_not_of(kSpace);
     if (first != std::string_view::npos) {
       line.remove_prefix(first);
-      return std::string(line.substr(0, line.find_last_not_of(kSpace) + 1));
+      lines.emplace_back(line.substr(0, line.find_last_not_of(kSpace) + 1));
     }
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
-  return {};
+  return lines;
+}
+
+std::string firstLine(std::string_view text) {
+  auto lines = linesOf(text);
+  return lines.empty() ? std::string() : std::move(lines.front());
+}
+
+std::vector<std::string> complaintOf(const ProgramResult& result) {
+  auto lines = linesOf(result.err);
+  return lines.empty() ? linesOf(result.out) : lines;
+}
+
+CheckLine complaintLine(std::string what, const std::string& lead, const ProgramResult& result,
+                        std::string mend) {
+  const auto said = complaintOf(result);
+  const std::string first = said.empty() ? "no word of why" : said.front();
+  auto line = failLine(std::move(what), lead.empty() ? first : lead + ": " + first, std::move(mend));
+  if (!said.empty()) line.details.assign(said.begin() + 1, said.end());
+  return line;
 }
 
 CheckLine toolFailed(const std::string& what, const std::vector<std::string>& argv,
                      const ProgramResult& result) {
-  auto said = firstLine(result.err);
-  if (said.empty()) said = firstLine(result.out);
-  if (said.empty()) said = "no word of why";
-  return failLine(what, commandText(argv) + " exited with " + std::to_string(result.exitStatus) + ": " + said,
-                  kByHand);
+  return complaintLine(what, commandText(argv) + " exited with " + std::to_string(result.exitStatus), result,
+                       kByHand);
 }
 
 }  // namespace skiffwise

@@ -30,6 +30,21 @@ struct Tools {
 // tool's complaint.
 [[nodiscard]] std::string firstLine(std::string_view text);
 
+// text with its ASCII capitals made small.
+[[nodiscard]] std::string inLowerCase(std::string_view text);
+
+// Every line of text that holds more than white space, trimmed.
+[[nodiscard]] std::vector<std::string> linesOf(std::string_view text);
+
+// What a tool said of its failure: standard error's words, else standard
+// output's (plutil prints its complaint there).
+[[nodiscard]] std::vector<std::string> complaintOf(const ProgramResult& result);
+
+// A failure: lead, then the first line of the tool's complaint (or "no word
+// of why"), with its other lines below; without a lead, the complaint alone.
+[[nodiscard]] CheckLine complaintLine(std::string what, const std::string& lead, const ProgramResult& result,
+                                      std::string mend);
+
 // The failure of a tool that exited with a non-zero status, in its words.
 [[nodiscard]] CheckLine toolFailed(const std::string& what, const std::vector<std::string>& argv,
                                    const ProgramResult& result);

@@ -237,7 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FinderTool, FailedWritesToStandardOutputFail) {
   publishSample();
-  for (const auto output : {StandardOutput::fullDisk, StandardOutput::closedPipe}) {
+  std::vector<StandardOutput> outputs{StandardOutput::closedPipe};
+  if (kFullDevice != nullptr) outputs.push_back(StandardOutput::fullDisk);
+  for (const auto output : outputs) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {SKIFFWISE_FINDER_PATH, "menu", "--home", home.path().string()},
              {SKIFFWISE_FINDER_PATH, "choose", "--home", home.path().string(), "--tag", "0", "/tmp"}}) {

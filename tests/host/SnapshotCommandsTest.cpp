@@ -119,8 +119,10 @@ TEST_F(SnapshotCommands, ARelativePathWithoutAWorkingDirectoryOrAnEmptyOneIsABad
 TEST_F(SnapshotCommands, AFailedWriteToStandardOutputExitsOne) {
   const std::string file = (scratch.path() / "mine.json").string();
   writeFile(file, kGood);
-  EXPECT_EQ(runWith({"check", file}, {.out = "/dev/full"}).status, 1);
-  EXPECT_EQ(runWith(homeArgs({"publish", file}), {.out = "/dev/full"}).status, 1);
+  if (kFullDevice != nullptr) {
+    EXPECT_EQ(runWith({"check", file}, {.out = kFullDevice}).status, 1);
+    EXPECT_EQ(runWith(homeArgs({"publish", file}), {.out = kFullDevice}).status, 1);
+  }
   // A pipe whose reader is gone fails the write rather than killing the process.
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

@@ -80,9 +80,10 @@ TEST_F(TakeCommand, NoExchangeDirectoryIsNoRequestButAnUnreadableOneExitsOne) {
 }
 
 TEST_F(TakeCommand, ARequestThatCannotBePrintedStaysClaimedForTheNextTaker) {
+  if (kFullDevice == nullptr) GTEST_SKIP() << "no device that fails writes as a full disk";
   PosixFileSystem files;
   const std::string name = writeRequest(files, requests, "/d");
-  EXPECT_EQ(runWith(homeArgs({"take"}), {.out = "/dev/full"}).status, 1);
+  EXPECT_EQ(runWith(homeArgs({"take"}), {.out = kFullDevice}).status, 1);
   EXPECT_TRUE(fs::is_empty(requests));
   const auto again = run(homeArgs({"take"}));
   EXPECT_EQ(again.status, 0);

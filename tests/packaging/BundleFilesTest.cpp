@@ -31,6 +31,24 @@ TEST(BundleFiles, InfoPlistHoldsExactlyTheExtensionsKeys) {
                     }));
 }
 
+// The sample host application: the extension's host, with no Dock icon.
+TEST(BundleFiles, HostInfoPlistIsTheHostsWithoutADockIcon) {
+  const auto plist = readPropertyList(SKIFFWISE_HOST_INFO_PLIST);
+  ASSERT_TRUE(plist);
+  EXPECT_EQ(*plist, (PropertyList{
+                        {"", "dict"},
+                        {"CFBundleExecutable", "string:Skiffwise"},
+                        {"CFBundleIdentifier", "string:" + std::string(kHostBundleIdentifier)},
+                        {"CFBundleInfoDictionaryVersion", "string:6.0"},
+                        {"CFBundleName", "string:Skiffwise"},
+                        {"CFBundlePackageType", "string:APPL"},
+                        {"CFBundleShortVersionString", "string:" SKIFFWISE_VERSION},
+                        {"CFBundleVersion", "string:" SKIFFWISE_VERSION},
+                        {"LSMinimumSystemVersion", "string:26.0"},
+                        {"LSUIElement", "true"},
+                    }));
+}
+
 TEST(BundleFiles, EntitlementsAreExactlyTheSandboxAndOneHomeException) {
   const auto entitlements = readPropertyList(SKIFFWISE_ENTITLEMENTS);
   ASSERT_TRUE(entitlements);

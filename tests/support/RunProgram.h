@@ -18,8 +18,15 @@ struct ProgramRun {
   std::string err;
 };
 
+// A device that fails every write as a full disk does; macOS has none.
+#if defined(__linux__)
+inline constexpr const char* kFullDevice = "/dev/full";
+#else
+inline constexpr const char* kFullDevice = nullptr;
+#endif
+
 // Where a program's standard output goes: a file that is kept, a full
-// disk, or a pipe nobody reads.
+// disk (only where there is kFullDevice), or a pipe nobody reads.
 enum class StandardOutput { kept, fullDisk, closedPipe };
 
 // Runs argv (argv[0] a path) to its end with standard input from /dev/null,
@@ -44,7 +51,7 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv,
         out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         break;
       case StandardOutput::fullDisk:
-        out = open("/dev/full", O_WRONLY);
+        if (kFullDevice != nullptr) out = open(kFullDevice, O_WRONLY);
         break;
       case StandardOutput::closedPipe:
         close(unread[0]);

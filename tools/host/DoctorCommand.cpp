@@ -1,6 +1,8 @@
 #include "tools/host/DoctorCommand.h"
 
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "host/HostPaths.h"
 #include "host/doctor/Doctor.h"
@@ -14,10 +16,13 @@ int runDoctor(const DoctorOptions& options) {
   DoctorSetup setup;
   setup.exchangeDirectory = exchangeDirectoryFor(options.home);
   setup.now = fileTimeNow();
-#if defined(__APPLE__)
-  setup.macChecks = true;
-#endif
-  if (options.bundle) setup.mac.bundle = *options.bundle;
+  if (options.bundle) {
+    // As the system's tools and log name it: absolute, without a final "/",
+    // through no symbolic link (a Mac's /tmp is one).
+    std::error_code unresolved;
+    const auto real = std::filesystem::canonical(*options.bundle, unresolved);
+    setup.mac.bundle = unresolved ? *options.bundle : real.string();
+  }
   setup.mac.fix = options.fix;
   PosixFileSystem files;
   PosixProgramRunner runner;

@@ -9,8 +9,9 @@
 #include "exchange/ExchangeDirectory.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
-#include "tests/host/doctor/StubPrograms.h"
+#include "tests/host/doctor/StubbedMac.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/StubPrograms.h"
 
 namespace skiffwise {
 namespace {
@@ -52,6 +53,36 @@ TEST_F(DoctorProgramTest, NothingFailedExitsZero) {
   EXPECT_GE(count, 9u);
   EXPECT_NE(run.out.find("ok: snapshot: menu: 1 destinations, depth 1, generated 2026-12-18T09:00:00Z\n"),
             std::string::npos);
+  // Off a Mac, as where macOS's tools are missing.
+  EXPECT_TRUE(
+      run.out.ends_with("skip: registration: pluginkit not installed\n"
+                        "skip: rejections: log not installed\n"))
+      << run.out;
+}
+
+// The whole command against macOS's tools as they answer.
+TEST_F(DoctorProgramTest, OnAMacItAsksTheSystemsTools) {
+  StubbedMac mac;
+  const std::vector<std::string> arguments{"--home", mac.home().string(), "--bundle", mac.bundle().string()};
+  const auto healthy = doctor(arguments);
+  EXPECT_EQ(healthy.status, 0) << healthy.out;
+  EXPECT_TRUE(healthy.out.ends_with(
+      "ok: entitlements: the app sandbox, and read and write in ~/Library/Application Support/Skiffwise/\n"
+      "ok: registration: com.skiffwise.Skiffwise.sync is registered and enabled\n"
+      "ok: rejections: none in the last hour of the system log\n"))
+      << healthy.out;
+
+  mac.writeState("registration", "");
+  auto fixing = arguments;
+  fixing.push_back("--fix");
+  const auto fixed = doctor(fixing);
+  EXPECT_EQ(fixed.status, 0) << fixed.out;
+  EXPECT_NE(
+      fixed.out.find("ok: registration: com.skiffwise.Skiffwise.sync is registered and enabled after "
+                     "pluginkit -a " +
+                     mac.bundle().string() + ", then pluginkit -e use -i com.skiffwise.Skiffwise.sync\n"),
+      std::string::npos)
+      << fixed.out;
 }
 
 TEST_F(DoctorProgramTest, AFailureExitsOne) {

@@ -17,6 +17,7 @@
 #include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
+#include "tests/support/StubPrograms.h"
 
 namespace skiffwise {
 namespace {
@@ -212,17 +213,23 @@ TEST_F(ExchangeChecksTest, LeftoversOfDeadWritersAndTakers) {
 
 TEST_F(ExchangeChecksTest, ElsewhereTheMacChecksAreSkipped) {
   publish();
+  // No macOS tool and no host application, as off a Mac.
+  const TemporaryDirectory elsewhere;
+  const StubsAlone noTools(elsewhere.path());
   DoctorSetup setup;
   setup.exchangeDirectory = directory();
   setup.now = kNow;
+  setup.mac.applicationsFolder = (elsewhere.path() / "Applications").string();
   PosixProgramRunner runner;
   std::ostringstream out;
   EXPECT_EQ(runDoctorChecks(setup, files_, runner, out), kDoctorFoundNothing);
   EXPECT_TRUE(
       out.str().ends_with("ok: Taken folders: none whose taker died\n"
-                          "skip: extension bundle: macOS only\n"
-                          "skip: registration: macOS only\n"
-                          "skip: rejections: macOS only\n"))
+                          "skip: extension bundle: no application in " +
+                          setup.mac.applicationsFolder +
+                          " holds Contents/PlugIns/SkiffwiseSync.appex\n"
+                          "skip: registration: pluginkit not installed\n"
+                          "skip: rejections: log not installed\n"))
       << out.str();
   fs::remove(exchange() / kSnapshotFileName);
   EXPECT_EQ(runDoctorChecks(setup, files_, runner, out), kDoctorFoundFailures);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/TemporaryDirectory.h"
-#include "tests/host/doctor/StubPrograms.h"
+#include "tests/support/StubPrograms.h"
 
 namespace skiffwise {
 namespace {

@@ -1,0 +1,109 @@
+// Skiffwise.app's executable: a host application to try the extension with.
+// It publishes the sample snapshot from its bundle's Resources (or the tree
+// of --tree DIR), logs every request it takes, moves nothing, and quits
+// after some minutes without a request.
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/posix/PosixFileSystem.h"
+#include "tools/host/ExchangeDirectoryOption.h"
+#include "tools/sample-host/SampleHost.h"
+#include "tools/support/AbsolutePath.h"
+#if defined(__APPLE__)
+#include "platform/macos/SystemLog.h"
+#endif
+
+using namespace skiffwise;
+
+namespace {
+
+std::atomic<FolderWatch*> watching{nullptr};
+static_assert(std::atomic<FolderWatch*>::is_always_lock_free);
+
+// While it watches, a signal ends the watch and it quits as when idle;
+// before and after, the signal does what it always does, which leaves
+// nothing half-done: a claimed request is delivered by the next taker.
+extern "C" void stopWatching(int signal) {
+  if (FolderWatch* watch = watching.load()) {
+    watch->stop();
+  } else {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+}
+
+void stopOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = stopWatching;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// Under the application's own name in the system log on a Mac; elsewhere,
+// where it is only tried, on standard error.
+#if defined(__APPLE__)
+class Log final : public SampleHostLog {
+ public:
+  void write(const std::string& line) override { log_.write(line); }
+
+ private:
+  SystemLog log_{SKIFFWISE_HOST_BUNDLE_IDENTIFIER, "requests"};
+};
+#else
+class Log final : public SampleHostLog {
+ public:
+  void write(const std::string& line) override { std::cerr << "Skiffwise: " << line << std::endl; }
+};
+#endif
+
+// Contents/Resources beside Contents/MacOS, where the executable is.
+std::string sampleSnapshot(const std::string& executable) {
+  const auto slash = executable.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : executable.substr(0, slash);
+  std::string snapshot = folder + "/../Resources/menu-snapshot.json";
+  if (const std::string why = absolutePathArgument()(snapshot); !why.empty()) throw std::runtime_error(why);
+  return snapshot;
+}
+
+int run(int argc, char** argv) {
+  CLI::App app{"A host application to try the Skiffwise extension with", "Skiffwise"};
+  std::optional<std::string> home;
+  std::optional<std::string> tree;
+  const CLI::Validator absolutePath = absolutePathArgument();
+  app.add_option("--home", home, "Home directory whose exchange directory is meant")->transform(absolutePath);
+  app.add_option("--tree", tree, "Publish the tree of this folder instead of the sample snapshot")
+      ->transform(absolutePath);
+  // macOS may add its own arguments (-psn_...) to an application it opens.
+  app.allow_extras();
+  CLI11_PARSE(app, argc, argv);
+
+  SampleHostSetup setup;
+  setup.exchangeDirectory = host::exchangeDirectoryFor(home);
+  setup.snapshotFile = sampleSnapshot(argv[0]);
+  setup.tree = tree;
+  setup.watching = &watching;
+  stopOnSignals();
+  PosixFileSystem files;
+  Log log;
+  return runSampleHost(setup, files, log);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "Skiffwise: " << error.what() << "\n";
+    return 1;
+  }
+}
