@@ -46,7 +46,10 @@ PublishOutcome publishSnapshot(FileSystem& files, const std::string& exchangeDir
   if (outcome.verdict.kind == SnapshotVerdict::Kind::unreadable) return outcome;
 
   outcome.kind = PublishOutcome::Kind::failed;
-  files.createFolderWithParents(exchangeDirectory);
+  if (auto fault = files.createFolderWithParents(exchangeDirectory)) {
+    outcome.failure = fault->reason;
+    return outcome;
+  }
   removeStaleTemporaries(files, exchangeDirectory, now);
   const auto random = randomName(files);
   if (!random) {

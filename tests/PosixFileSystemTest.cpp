@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "exchange/FileSizeBounds.h"
 #include "exchange/RequestFileName.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/support/FileContent.h"
@@ -52,7 +53,7 @@ std::string patterned(std::size_t size) {
 
 std::optional<std::string> readWhole(const fs::path& path) {
   PosixFileSystem files;
-  auto read = files.readWholeFile(path.string());
+  auto read = files.readWholeFile(path.string(), kMaxSnapshotFileSize);
   if (!std::holds_alternative<WholeFile>(read)) return std::nullopt;
   return std::string(std::get<WholeFile>(read).bytes.view());
 }
@@ -64,7 +65,7 @@ TEST(ReadWholeFile, ReadsARegularFileWholeWithItsStatusBeforeAndAfter) {
   for (const std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 300001u}) {
     const fs::path path = dir.path() / ("file" + std::to_string(size));
     writeFile(path, patterned(size));
-    auto read = files.readWholeFile(path.string());
+    auto read = files.readWholeFile(path.string(), kMaxSnapshotFileSize);
     ASSERT_TRUE(std::holds_alternative<WholeFile>(read)) << size;
     const auto& whole = std::get<WholeFile>(read);
     EXPECT_EQ(whole.bytes.view(), patterned(size)) << size;
@@ -103,7 +104,7 @@ TEST(ReadWholeFile, FailsForAnythingButARegularFile) {
                                        dir.path() / "dangling-link"};
   for (const auto& path : paths) EXPECT_EQ(readWhole(path), std::nullopt) << path;
   PosixFileSystem files;
-  const auto missing = files.readWholeFile((dir.path() / "missing").string());
+  const auto missing = files.readWholeFile((dir.path() / "missing").string(), kMaxSnapshotFileSize);
   ASSERT_TRUE(std::holds_alternative<FileFault>(missing));
   EXPECT_EQ(std::get<FileFault>(missing).error, ENOENT);
   EXPECT_EQ(std::get<FileFault>(missing).reason, std::strerror(ENOENT));
@@ -126,16 +127,20 @@ TEST(RequestFileName, IsAFreshCanonicalUpperCaseVersion4Uuid) {
 
 class CreateFolderWithParents : public testing::TestWithParam<const char*> {};
 
-TEST_P(CreateFolderWithParents, MakesEveryMissingLevelWithDefaultAttributes) {
-  const TemporaryDirectory root;
-  const mode_t mask = umask(022);
-  PosixFileSystem files;
-  files.createFolderWithParents((root.path() / GetParam()).string());
-  umask(mask);
-  for (const char* level : {"a", "a/b", "a/b/c"}) {
-    const auto status = fs::status(root.path() / level);
-    EXPECT_EQ(status.type(), fs::file_type::directory) << level;
-    EXPECT_EQ(status.permissions(), fs::perms(0755)) << level;
+// Private to the user whatever the umask, which can only narrow it.
+TEST_P(CreateFolderWithParents, MakesEveryMissingLevelPrivate) {
+  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    const TemporaryDirectory root;
+    const mode_t before = umask(mask);
+    PosixFileSystem files;
+    const auto fault = files.createFolderWithParents((root.path() / GetParam()).string());
+    umask(before);
+    EXPECT_FALSE(fault) << fault->reason;
+    for (const char* level : {"a", "a/b", "a/b/c"}) {
+      const auto status = fs::status(root.path() / level);
+      EXPECT_EQ(status.type(), fs::file_type::directory) << level;
+      EXPECT_EQ(status.permissions(), fs::perms(0700)) << level << " under umask " << mask;
+    }
   }
 }
 

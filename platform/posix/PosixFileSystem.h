@@ -13,8 +13,9 @@ class PosixFileSystem : public FileSystem {
   // calls must outlive this object.
   explicit PosixFileSystem(SystemCalls& calls) : calls_(calls) {}
 
-  std::variant<WholeFile, FileFault> readWholeFile(const std::string& path) override;
-  void createFolderWithParents(const std::string& path) override;
+  std::variant<WholeFile, FileFault> readWholeFile(const std::string& path, std::uint64_t limit) override;
+  std::optional<FileFault> createFolderWithParents(const std::string& path) override;
+  std::variant<std::unique_ptr<Folder>, FileFault> openFolder(const std::string& path) override;
   AtomicWriteResult writeNewFileAtomically(const std::string& folder, const std::string& name,
                                            std::string_view bytes) override;
   bool fillRandom(std::span<unsigned char> bytes) override;

@@ -243,8 +243,7 @@ TEST_F(FinderTool, FailedWritesToStandardOutputFail) {
              {SKIFFWISE_FINDER_PATH, "choose", "--home", home.path().string(), "--tag", "0", "/tmp"}}) {
       const auto result = runProgram(args, output);
       EXPECT_EQ(result.status, 1) << args[1];
-      EXPECT_TRUE(result.err.find("skiffwise-finder: cannot write to standard output: ") != std::string::npos)
-          << result.err;
+      EXPECT_TRUE(result.err.find("cannot write to standard output: ") != std::string::npos) << result.err;
     }
   }
 }

@@ -243,15 +243,29 @@ std::unique_ptr<FolderWatch> watching(FileSystem& files, const std::string& path
                                                   : std::get<std::unique_ptr<FolderWatch>>(std::move(watch));
 }
 
+// What a wait ended with, in a word, or the fault's reason.
+std::string eventOf(const std::variant<WatchEvent, FileFault>& waited) {
+  if (const auto* fault = std::get_if<FileFault>(&waited)) return "fault " + fault->reason;
+  switch (std::get<WatchEvent>(waited)) {
+    case WatchEvent::changed:
+      return "changed";
+    case WatchEvent::folderGone:
+      return "gone";
+    case WatchEvent::stopped:
+      return "stopped";
+  }
+  return "?";
+}
+
 TEST_F(HostFileSystem, AWatchSeesFilesCreatedOrMovedInEvenBeforeItWaits) {
   fs::create_directory(at("watched"));
   writeFile(at("outside"), "x");
   const auto watch = watching(files, at("watched"));
   ASSERT_TRUE(watch);
   writeFile(at("watched/created"), "x");
-  EXPECT_TRUE(watch->waitForChange());
+  EXPECT_EQ(eventOf(watch->waitForChange()), "changed");
   ASSERT_FALSE(files.rename(at("outside"), at("watched/moved")));
-  EXPECT_TRUE(watch->waitForChange());
+  EXPECT_EQ(eventOf(watch->waitForChange()), "changed");
 }
 
 TEST_F(HostFileSystem, AWatchWaitsUntilAChangeComesOrItIsStopped) {
@@ -259,15 +273,47 @@ TEST_F(HostFileSystem, AWatchWaitsUntilAChangeComesOrItIsStopped) {
   const auto watch = watching(files, at("watched"));
   ASSERT_TRUE(watch);
   std::thread writer([&] { writeFile(at("watched/later"), "x"); });
-  EXPECT_TRUE(watch->waitForChange());
+  EXPECT_EQ(eventOf(watch->waitForChange()), "changed");
   writer.join();
 
   std::thread stopper([&] { watch->stop(); });
-  EXPECT_FALSE(watch->waitForChange());
+  EXPECT_EQ(eventOf(watch->waitForChange()), "stopped");
   stopper.join();
   // Stopped for good, changes or not.
   writeFile(at("watched/after"), "x");
-  EXPECT_FALSE(watch->waitForChange());
+  EXPECT_EQ(eventOf(watch->waitForChange()), "stopped");
+}
+
+TEST_F(HostFileSystem, AWatchFollowsItsFolderWhenItIsRemovedMovedOrMadeAgain) {
+  fs::create_directory(at("watched"));
+  const auto watch = watching(files, at("watched"));
+  ASSERT_TRUE(watch);
+  fs::remove(at("watched"));
+  EXPECT_EQ(eventOf(watch->waitForChange()), "gone");
+  EXPECT_EQ(watch->watchAgain().value_or(FileFault{}).error, ENOENT);
+  fs::create_directory(at("watched"));
+  ASSERT_FALSE(watch->watchAgain());
+  writeFile(at("watched/after"), "x");
+  EXPECT_EQ(eventOf(watch->waitForChange()), "changed");
+
+  fs::rename(at("watched"), at("moved"));
+  EXPECT_EQ(eventOf(watch->waitForChange()), "gone");
+  fs::create_directory(at("watched"));
+  ASSERT_FALSE(watch->watchAgain());
+  // The folder moved away is watched no more.
+  writeFile(at("moved/unseen"), "x");
+  writeFile(at("watched/seen"), "x");
+  EXPECT_EQ(eventOf(watch->waitForChange()), "changed");
+}
+
+TEST_F(HostFileSystem, AWatchThatCannotBeSetIsAFault) {
+  fs::create_directory(at("folder"));
+  fs::create_directory_symlink(at("folder"), at("link"));
+  EXPECT_TRUE(std::holds_alternative<FileFault>(files.watchFolder(at("link"))));
+  EXPECT_EQ(std::get<FileFault>(files.watchFolder(at("missing"))).error, ENOENT);
+  FaultInjectingFileSystem failing;
+  failing.calls.fail(Call::openWatch, 1, EMFILE);
+  EXPECT_EQ(std::get<FileFault>(failing.watchFolder(at("folder"))).error, EMFILE);
 }
 
 FolderWatch* watchForSignal = nullptr;
@@ -284,7 +330,7 @@ TEST_F(HostFileSystem, AWatchCanBeStoppedFromASignalHandler) {
   sigaction(SIGUSR1, &action, &before);
   const pthread_t waiter = pthread_self();
   std::thread signaller([waiter] { pthread_kill(waiter, SIGUSR1); });
-  EXPECT_FALSE(watch->waitForChange());
+  EXPECT_EQ(eventOf(watch->waitForChange()), "stopped");
   signaller.join();
   sigaction(SIGUSR1, &before, nullptr);
   watchForSignal = nullptr;

@@ -1,6 +1,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <variant>
@@ -54,7 +55,7 @@ enum class Drained { empty, stopped, failed };
 Drained takeAll(RequestTaker& taker) {
   while (stopAsked == 0) {
     auto next = taker.next(fileTimeNow());
-    if (std::holds_alternative<NoRequest>(next)) return Drained::empty;
+    if (std::holds_alternative<NoRequest>(next)) return stopAsked != 0 ? Drained::stopped : Drained::empty;
     if (const auto* fault = std::get_if<FileFault>(&next)) {
       warn(fault->reason);
       return Drained::failed;
@@ -66,7 +67,11 @@ Drained takeAll(RequestTaker& taker) {
     const auto& taken = std::get<TakenRequest>(next);
     const auto line = deliveryLine(taken);
     // Undelivered, it stays claimed, and the next taker delivers it.
-    if (!line || !printLine(*line)) return Drained::failed;
+    if (!line) {
+      warn("cannot print " + taken.name + ": a text of it is not UTF-8");
+      return Drained::failed;
+    }
+    if (!printLine(*line)) return Drained::failed;
     if (const auto fault = taker.done(taken)) {
       warn(fault->reason);
       return Drained::failed;
@@ -75,18 +80,58 @@ Drained takeAll(RequestTaker& taker) {
   return Drained::stopped;
 }
 
+// Watched before the first look, so that no request slips in between; the
+// folder made if needed, its parents too only at the start: a Requests that
+// goes is made again, an exchange directory that goes ends the watch.
+std::variant<std::unique_ptr<FolderWatch>, FileFault> watchRequests(FileSystem& files,
+                                                                    const std::string& requests) {
+  if (auto fault = files.createFolderWithParents(requests)) return std::move(*fault);
+  return files.watchFolder(requests);
+}
+
+// Waits for a change in Requests, following the folder when it goes: the
+// watch is set again before the next look. false when the watch ends.
+bool awaitRequests(FileSystem& files, FolderWatch& watch, const std::string& exchange,
+                   const std::string& requests, int& status) {
+  const auto waited = watch.waitForChange();
+  if (const auto* fault = std::get_if<FileFault>(&waited)) {
+    warn("cannot watch " + requests + ": " + fault->reason);
+    status = 1;
+    return false;
+  }
+  const auto event = std::get<WatchEvent>(waited);
+  if (event != WatchEvent::folderGone) return event == WatchEvent::changed;
+  auto exchangeFolder = files.openFolder(exchange);
+  if (const auto* fault = std::get_if<FileFault>(&exchangeFolder)) {
+    warn("stopped watching: the exchange directory " + exchange + " is gone: " + fault->reason);
+    status = 1;
+    return false;
+  }
+  const auto made =
+      std::get<std::unique_ptr<Folder>>(exchangeFolder)->createFolder(std::string(kRequestsFolderName));
+  if (made && made->error != EEXIST) {
+    warn("stopped watching: cannot create " + requests + ": " + made->reason);
+    status = 1;
+    return false;
+  }
+  if (const auto fault = watch.watchAgain()) {
+    warn("cannot watch " + requests + ": " + fault->reason);
+    status = 1;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int runTake(const TakeOptions& options) {
   const std::string exchange = exchangeDirectoryFor(options.home);
+  const std::string requests = exchange + std::string(kRequestsFolderName);
   PosixFileSystem files;
   stopOnSignals();
   std::unique_ptr<FolderWatch> watch;
   if (options.watch) {
-    // Watched before the first look, so that no request slips in between.
-    const std::string requests = exchange + std::string(kRequestsFolderName);
-    files.createFolderWithParents(requests);
-    auto watched = files.watchFolder(requests);
+    auto watched = watchRequests(files, requests);
     if (const auto* fault = std::get_if<FileFault>(&watched)) {
       warn("cannot watch " + requests + ": " + fault->reason);
       return 1;
@@ -96,11 +141,12 @@ int runTake(const TakeOptions& options) {
   }
   int status = 0;
   {
-    RequestTaker taker(files, exchange);
+    RequestTaker taker(files, exchange, [] { return stopAsked != 0; });
     while (true) {
       const Drained drained = takeAll(taker);
       if (drained == Drained::failed) status = 1;
-      if (drained != Drained::empty || !watch || !watch->waitForChange()) break;
+      if (drained != Drained::empty || !watch || !awaitRequests(files, *watch, exchange, requests, status))
+        break;
     }
   }
   watchToStop = nullptr;
