@@ -198,6 +198,9 @@ std::variant<std::optional<std::string>, FileFault> RequestTaker::claimNext(File
     const std::string name = std::move(waiting_.front().name);
     waiting_.pop_front();
     auto claimed = claim(*requestsFolder_, requests_, name);
+    // Let go with the last of the look: a watch learns that a removed
+    // folder is gone only once nothing holds it open.
+    if (waiting_.empty()) requestsFolder_.reset();
     if (auto* fault = std::get_if<FileFault>(&claimed)) return std::move(*fault);
     if (std::get<bool>(claimed)) return name;
   }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "exchange/FileSizeBounds.h"
 #include "exchange/RequestFileName.h"
+#include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/support/FileContent.h"
 #include "tests/support/Unprivileged.h"
@@ -145,6 +147,38 @@ TEST_P(CreateFolderWithParents, MakesEveryMissingLevelPrivate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PathForms, CreateFolderWithParents, testing::Values("a/b/c", "a/b/c/", "a//b/c"));
+
+// The first level that could not be made and why, not the levels that then
+// could not be made below it; a sandbox that refuses a level that exists is
+// no fault.
+TEST(CreateFolderWithParentsThatFails, SaysWhichLevelFailedFirstAndWhy) {
+  const TemporaryDirectory root;
+  const std::string base = root.path().string();
+  // The mkdir calls: every component of base, then a, b and c.
+  const std::size_t levels = static_cast<std::size_t>(std::count(base.begin(), base.end(), '/'));
+  const struct {
+    std::size_t nth;
+    int error;
+    std::string reason;
+  } cases[] = {
+      {levels + 1, EACCES, "cannot create " + base + "/a: " + std::strerror(EACCES)},
+      {levels + 2, EROFS, "cannot create " + base + "/a/b: " + std::strerror(EROFS)},
+      {levels, EPERM, ""},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root.path() / "a");
+    FaultInjectingFileSystem files;
+    files.calls.fail(SystemCalls::Call::mkdir, c.nth, c.error);
+    const auto fault = files.createFolderWithParents(base + "/a/b/c/");
+    EXPECT_EQ(fault ? fault->reason : "", c.reason);
+    EXPECT_EQ(fault ? fault->error : 0, c.reason.empty() ? 0 : c.error);
+  }
+  writeFile(root.path() / "file", "");
+  PosixFileSystem files;
+  const auto fault = files.createFolderWithParents(base + "/file/b");
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->reason, "cannot create " + base + "/file/b: " + std::strerror(ENOTDIR));
+}
 
 TEST(CreateFolderWithParentsOfExistingFolder, LeavesItAndItsFilesUnchanged) {
   const TemporaryDirectory root;

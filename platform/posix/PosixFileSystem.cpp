@@ -104,7 +104,9 @@ std::variant<WholeFile, FileFault> PosixFileSystem::readWholeFile(const std::str
   return readOpenFile(calls_, file.get(), opened, limit);
 }
 
-std::optional<FileFault> PosixFileSystem::createFolderWithParents(const std::string& path) {
+std::optional<FileFault> PosixFileSystem::createFolderWithParents(const std::string& folder) {
+  std::string path = folder;
+  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
   // Every level is tried even past a failure: a sandbox may refuse to look
   // at an ancestor that exists. A level made or found again clears what
   // failed above it.
@@ -118,7 +120,7 @@ std::optional<FileFault> PosixFileSystem::createFolderWithParents(const std::str
     }
   };
   for (std::size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1)) {
-    if (end + 1 < path.size()) make(path.substr(0, end));
+    make(path.substr(0, end));
   }
   make(path);
   return first;
