@@ -369,28 +369,32 @@ TEST_F(MessyFileSystemTest, FoldersThatAreLinksOrAnotherUsersStopTheTakerAndTouc
     fs::remove_all(outside.path());
     fs::create_directories(outside.path() / "fedcba9876543210");
     writeFile(outside.path() / requestName(5), requestText("outside"));
-    writeFile(outside.path() / ("fedcba9876543210/" + requestName(6)), requestText("outside claim"));
-    writeFileModified(outside.path() / ("." + requestName(7) + ".part"), "{", {kNow.seconds - 3600, 0});
+    writeFile(outside.path() / "fedcba9876543210" / requestName(6), requestText("outside claim"));
+    writeFileModified(outside.path() / temporaryNameOf(requestName(7)), "{", {kNow.seconds - 3600, 0});
     fs::create_directories(requests);
     queue(1, "unreadable", {kNow.seconds - 30, 0});
+    // Of its own, since inodes marked as another user's come back in later cases.
+    FaultInjectingFileSystem foreign;
     if (c.link) {
       fs::remove_all(c.folder);
       fs::create_directory_symlink(outside.path(), c.folder);
     } else {
       fs::create_directories(c.folder);
-      faulty.calls.belongToAnotherUser(c.folder);
+      foreign.calls.belongToAnotherUser(c.folder);
     }
-    RequestTaker taker(faulty, exchange);
+    RequestTaker taker(foreign, exchange);
     EXPECT_EQ(takeAll(taker).back(), c.fault);
-    EXPECT_EQ(namesIn(outside.path().string()),
-              (std::vector<std::string>{"." + requestName(7) + ".part", requestName(5), "fedcba9876543210"}));
+    EXPECT_EQ(
+        namesIn(outside.path().string()),
+        (std::vector<std::string>{temporaryNameOf(requestName(7)), requestName(5), "fedcba9876543210"}));
     EXPECT_EQ(namesIn((outside.path() / "fedcba9876543210").string()),
               std::vector<std::string>{requestName(6)});
   }
 }
 
 TEST_F(MessyFileSystemTest, AStopAskedEndsTheClaimLoop) {
-  for (int n = 1; n <= 3; ++n) queue(n, requestText("r" + std::to_string(n)), {kNow.seconds - 30 + n, 0});
+  for (int n = 1; n <= 3; ++n)
+    queue(n, requestText(std::string("r").append(std::to_string(n))), {kNow.seconds - 30 + n, 0});
   bool stop = false;
   // Every claim lost to another taker: without the stop, the taker would go on.
   faulty.calls.beforeCall(Call::renameat, 1, [&] {
