@@ -213,20 +213,8 @@ class FileSystem {
   // The status of path itself: a symbolic link is reported as one.
   [[nodiscard]] virtual std::variant<FileStatus, FileFault> status(const std::string& path) = 0;
 
-  // Gives from the name to in one step, replacing a file that bears it.
-  [[nodiscard]] virtual std::optional<FileFault> rename(const std::string& from, const std::string& to) = 0;
-
-  // Removes a file (or a symbolic link), or an empty folder.
+  // Removes a file (or a symbolic link).
   [[nodiscard]] virtual std::optional<FileFault> removeFile(const std::string& path) = 0;
-  [[nodiscard]] virtual std::optional<FileFault> removeFolder(const std::string& path) = 0;
-
-  // Makes one folder; an existing one is a fault with EEXIST.
-  [[nodiscard]] virtual std::optional<FileFault> createFolder(const std::string& path) = 0;
-
-  // Takes an exclusive lock on the file or folder at path without waiting:
-  // one held elsewhere is a fault with EWOULDBLOCK.
-  [[nodiscard]] virtual std::variant<std::unique_ptr<FileLock>, FileFault> lockExclusively(
-      const std::string& path) = 0;
 
   // Whether this process may list, read and change the entries of the
   // folder at path, asked without changing anything; a fault says why not.

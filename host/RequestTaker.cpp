@@ -68,12 +68,16 @@ std::variant<std::unique_ptr<Folder>, FileFault> RequestTaker::exchange() {
   return openFolderIfPresent(files_, exchange_);
 }
 
-std::optional<FileFault> RequestTaker::takeOverAbandonedClaims() {
+std::variant<std::unique_ptr<Folder>, FileFault> RequestTaker::exchangeFolder(std::string_view name) {
   auto opened = exchange();
   if (auto* fault = std::get_if<FileFault>(&opened)) return std::move(*fault);
   const auto& exchange = std::get<std::unique_ptr<Folder>>(opened);
-  if (!exchange) return std::nullopt;
-  auto found = openFolderIfPresent(*exchange, exchange_, kTakenFolderName);
+  if (!exchange) return std::unique_ptr<Folder>();
+  return openFolderIfPresent(*exchange, exchange_, name);
+}
+
+std::optional<FileFault> RequestTaker::takeOverAbandonedClaims() {
+  auto found = exchangeFolder(kTakenFolderName);
   if (auto* fault = std::get_if<FileFault>(&found)) return std::move(*fault);
   const auto& taken = std::get<std::unique_ptr<Folder>>(found);
   if (!taken) return std::nullopt;
@@ -177,12 +181,8 @@ std::variant<bool, FileFault> RequestTaker::claim(Folder& from, const std::strin
 std::variant<std::optional<std::string>, FileFault> RequestTaker::claimNext(FileTime now) {
   while (!stopAsked()) {
     if (waiting_.empty()) {
-      auto opened = exchange();
-      if (auto* fault = std::get_if<FileFault>(&opened)) return std::move(*fault);
-      const auto& exchange = std::get<std::unique_ptr<Folder>>(opened);
-      if (!exchange) return std::nullopt;
       // Looked up again at every look, so that a Requests made again is the one taken from.
-      auto found = openFolderIfPresent(*exchange, exchange_, kRequestsFolderName);
+      auto found = exchangeFolder(kRequestsFolderName);
       if (auto* fault = std::get_if<FileFault>(&found)) return std::move(*fault);
       auto& requests = std::get<std::unique_ptr<Folder>>(found);
       if (!requests) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "exchange/FileSystem.h"
@@ -72,6 +73,8 @@ class RequestTaker {
   [[nodiscard]] bool stopAsked() const { return stopped_ && stopped_(); }
   // The exchange directory as it is now; none when it is missing.
   std::variant<std::unique_ptr<Folder>, FileFault> exchange();
+  // Its folder named name as it is now; none when either is missing.
+  std::variant<std::unique_ptr<Folder>, FileFault> exchangeFolder(std::string_view name);
   std::optional<FileFault> takeOverAbandonedClaims();
   std::optional<FileFault> takeOver(Folder& taken, const AbandonedClaim& abandoned);
   // The claim folder, made and locked on first use and again when it was

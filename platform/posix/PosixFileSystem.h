@@ -24,11 +24,7 @@ class PosixFileSystem : public FileSystem {
                                           const std::string& temporaryName, std::string_view bytes) override;
   std::variant<std::vector<FolderEntry>, FileFault> listFolder(const std::string& path) override;
   std::variant<FileStatus, FileFault> status(const std::string& path) override;
-  std::optional<FileFault> rename(const std::string& from, const std::string& to) override;
   std::optional<FileFault> removeFile(const std::string& path) override;
-  std::optional<FileFault> removeFolder(const std::string& path) override;
-  std::optional<FileFault> createFolder(const std::string& path) override;
-  std::variant<std::unique_ptr<FileLock>, FileFault> lockExclusively(const std::string& path) override;
   std::optional<FileFault> checkFolderAccess(const std::string& path) override;
   std::variant<std::unique_ptr<FolderWatch>, FileFault> watchFolder(const std::string& path) override;
 

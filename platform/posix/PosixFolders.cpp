@@ -214,32 +214,12 @@ std::variant<FileStatus, FileFault> PosixFileSystem::status(const std::string& p
   return fileStatusOf(status, calls_.user());
 }
 
-std::optional<FileFault> PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  return outcomeOf(calls_.rename(from.c_str(), to.c_str()));
-}
-
 std::optional<FileFault> PosixFileSystem::removeFile(const std::string& path) {
   return outcomeOf(calls_.unlink(path.c_str()));
 }
 
-std::optional<FileFault> PosixFileSystem::removeFolder(const std::string& path) {
-  return outcomeOf(calls_.rmdir(path.c_str()));
-}
-
-std::optional<FileFault> PosixFileSystem::createFolder(const std::string& path) {
-  return outcomeOf(calls_.mkdir(path.c_str(), 0700));
-}
-
 std::optional<FileFault> PosixFileSystem::checkFolderAccess(const std::string& path) {
   return outcomeOf(calls_.access(path.c_str(), R_OK | W_OK | X_OK));
-}
-
-std::variant<std::unique_ptr<FileLock>, FileFault> PosixFileSystem::lockExclusively(const std::string& path) {
-  const int fd = calls_.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return faultOf(errno);
-  auto lock = std::make_unique<DescriptorLock>(calls_, fd);
-  if (calls_.flock(fd, LOCK_EX | LOCK_NB) != 0) return faultOf(errno);
-  return std::unique_ptr<FileLock>(std::move(lock));
 }
 
 }  // namespace skiffwise

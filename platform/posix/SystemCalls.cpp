@@ -73,11 +73,6 @@ int SystemCalls::mkdir(const char* path, mode_t mode) {
   return ::mkdir(path, mode);
 }
 
-int SystemCalls::rmdir(const char* path) {
-  SKIFFWISE_FAIL_IF_ASKED(rmdir)
-  return ::rmdir(path);
-}
-
 int SystemCalls::renameNoReplace(const char* from, const char* to) {
   SKIFFWISE_FAIL_IF_ASKED(renameNoReplace)
 #if defined(__APPLE__)

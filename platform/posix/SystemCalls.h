@@ -21,7 +21,6 @@ class SystemCalls {
     flush,
     close,
     mkdir,
-    rmdir,
     renameNoReplace,
     link,
     unlink,
@@ -49,7 +48,6 @@ class SystemCalls {
   int flush(int fd);
   int close(int fd);
   int mkdir(const char* path, mode_t mode);
-  int rmdir(const char* path);
   // Fails with EEXIST rather than replace to; EINVAL, ENOSYS or ENOTSUP
   // where the file system cannot do it.
   int renameNoReplace(const char* from, const char* to);

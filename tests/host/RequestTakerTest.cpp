@@ -71,6 +71,13 @@ class RequestTakerTest : public testing::Test {
     return seen;
   }
 
+  // An exclusive lock on the folder, as another taker takes it.
+  std::variant<std::unique_ptr<FileLock>, FileFault> lockOf(const std::string& folder) {
+    auto opened = files.openFolder(folder);
+    if (auto* fault = std::get_if<FileFault>(&opened)) return std::move(*fault);
+    return std::get<std::unique_ptr<Folder>>(opened)->lockExclusively();
+  }
+
   std::vector<std::string> namesIn(const std::string& folder) const {
     std::vector<std::string> names;
     std::error_code missing;
@@ -113,7 +120,7 @@ TEST_F(RequestTakerTest, ARequestNotDoneIsDeliveredAgainByTheNextTaker) {
     EXPECT_EQ(namesIn(requests), std::vector<std::string>{requestName(2)});
     const auto own = namesIn(taken);
     ASSERT_EQ(own.size(), 1u);
-    EXPECT_EQ(std::get<FileFault>(files.lockExclusively(pathIn(taken, own[0]))).error, EWOULDBLOCK);
+    EXPECT_EQ(std::get<FileFault>(lockOf(pathIn(taken, own[0]))).error, EWOULDBLOCK);
   }
   RequestTaker next(files, exchange);
   EXPECT_EQ(takeAll(next), (std::vector<std::string>{"first", "second", "none"}));
@@ -134,7 +141,7 @@ TEST_F(RequestTakerTest, TakesOverTheClaimsOfDeadTakersFirstAndLeavesLiveOnesAlo
   writeFile(pathIn(taken, alive + "/" + requestName(7)), requestText("alive"));
   writeFile(pathIn(taken, other + "/" + requestName(6)), requestText("other"));
   queue(1, requestText("waiting"), {kNow.seconds - 100, 0});
-  const auto held = files.lockExclusively(pathIn(taken, alive));
+  const auto held = lockOf(pathIn(taken, alive));
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<FileLock>>(held));
 
   RequestTaker taker(files, exchange);
@@ -198,7 +205,7 @@ TEST_F(RequestTakerTest, AFolderOfItsOwnIsFoundPastAnotherTakersTakeOver) {
   racing.calls.beforeCall(Call::flock, 1, [&] {
     const auto made = namesIn(taken);
     ASSERT_EQ(made.size(), 1u);
-    otherTaker = std::get<std::unique_ptr<FileLock>>(files.lockExclusively(pathIn(taken, made[0])));
+    otherTaker = std::get<std::unique_ptr<FileLock>>(lockOf(pathIn(taken, made[0])));
   });
   RequestTaker taker(racing, exchange);
   EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"first", "none"}));

@@ -32,7 +32,7 @@ struct Document {
 std::optional<Document> standardInput() {
   constexpr std::size_t kMost = kMaxSnapshotFileSize + 1;
   std::vector<char> bytes;
-  std::array<char, 64 * 1024> block{};
+  std::array<char, std::size_t{64} * 1024> block{};
   try {
     while (bytes.size() < kMost) {
       const std::size_t got =

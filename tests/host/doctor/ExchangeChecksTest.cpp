@@ -201,7 +201,8 @@ TEST_F(ExchangeChecksTest, LeftoversOfDeadWritersAndTakers) {
     fs::create_directories(taken / claim);
   writeFile(taken / "0123456789abcdef" / kRequest, "{}");
   writeFile(taken / "fedcba9876543210" / kRequest, "{}");
-  auto live = files_.lockExclusively((taken / "fedcba9876543210").string());
+  auto live = std::get<std::unique_ptr<Folder>>(files_.openFolder((taken / "fedcba9876543210").string()))
+                  ->lockExclusively();
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<FileLock>>(live));
 
   EXPECT_EQ(
