@@ -104,6 +104,7 @@ std::variant<WatchEvent, FileFault> PosixFolderWatch::waitForChange() {
   // Everything that has come is read, so that the next wait waits for
   // something new, and the folder's own end is told from its entries.
   WatchEvent seen = WatchEvent::changed;
+#if defined(__linux__)
   alignas(struct inotify_event) std::array<char, 4096> events{};
   while (true) {
     const ssize_t length = ::read(watch_.get(), events.data(), events.size());
@@ -116,6 +117,7 @@ std::variant<WatchEvent, FileFault> PosixFolderWatch::waitForChange() {
       at += sizeof(struct inotify_event) + event.len;
     }
   }
+#endif
   return seen;
 }
 
