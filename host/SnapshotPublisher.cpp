@@ -50,6 +50,12 @@ PublishOutcome publishSnapshot(FileSystem& files, const std::string& exchangeDir
     outcome.failure = fault->reason;
     return outcome;
   }
+  // The extension's sandbox follows no link there, and nothing outside the
+  // exchange directory is written.
+  if (const auto opened = files.openFolder(exchangeDirectory); std::holds_alternative<FileFault>(opened)) {
+    outcome.failure = "cannot use " + exchangeDirectory + ": " + std::get<FileFault>(opened).reason;
+    return outcome;
+  }
   removeStaleTemporaries(files, exchangeDirectory, now);
   const auto random = randomName(files);
   if (!random) {

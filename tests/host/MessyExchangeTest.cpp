@@ -390,6 +390,18 @@ TEST_F(MessyExchange, AnExchangeDirectoryThatCannotBeMadeIsReportedByItsFirstCau
   EXPECT_EQ(watch.err, "cannot watch " + requests + ": " + cause + "\n");
 }
 
+TEST_F(MessyExchange, PublishWritesNothingThroughAnExchangeDirectoryThatIsALink) {
+  const TemporaryDirectory outside;
+  fs::create_directories(home.path() / "Library" / "Application Support");
+  fs::create_directory_symlink(outside.path(), home.path() / kExchangeDirectoryBelowHome);
+  const std::string document = (scratch.path() / "snapshot.json").string();
+  writeFile(document, R"({"generated":"2025-03-14T09:26:53Z","roots":[]})");
+  const auto publish = run(homeArgs({"publish", document}));
+  EXPECT_EQ(publish.status, 1);
+  EXPECT_EQ(publish.err, "not published: cannot use " + exchange + ": it is a symbolic link\n");
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+}
+
 TEST_F(MessyExchange, AFailedStandardOutputIsSaidAndExitsOne) {
   const std::string document = (scratch.path() / "snapshot.json").string();
   writeFile(document,
