@@ -18,8 +18,12 @@ namespace skiffwise {
 // Why an operation failed: the operating system's error number, 0 when the
 // failure is not one of its own, and a reason for people to read.
 struct FileFault {
+  // What the file itself is when that, and not the system, refused it.
+  enum class Found { nothing, symbolicLink, otherOwner, notAFolder, notARegularFile, tooLarge };
+
   int error = 0;
   std::string reason;
+  Found found = Found::nothing;
 };
 
 enum class FileKind { regular, folder, symbolicLink, other };
@@ -38,6 +42,10 @@ struct FileStatus {
   FileKind kind = FileKind::other;
   std::uint64_t size = 0;
   FileTime modified;
+  // The permission bits (07777).
+  std::uint32_t permissions = 0;
+  // Whether it belongs to the user this process runs as.
+  bool ownedByUser = false;
 };
 
 // A file's bytes with its status as the open file showed it just before and
@@ -71,16 +79,65 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+// What ended a wait of a FolderWatch.
+enum class WatchEvent {
+  // An entry was created in or moved into the folder.
+  changed,
+  // The folder watched was removed or moved away: nothing more comes from
+  // it until watchAgain().
+  folderGone,
+  // stop() was called.
+  stopped,
+};
+
 // Tells when entries arrive in one folder, without polling.
 class FolderWatch {
  public:
   virtual ~FolderWatch() = default;
-  // Blocks until an entry is created in or moved into the folder (true), or
-  // until stop() is called (false). A change that came before the call also
+  // Blocks until an entry arrives, the folder goes, or stop() is called, or
+  // gives why it cannot wait. A change that came before the call also
   // counts, so none is missed between two waits.
-  [[nodiscard]] virtual bool waitForChange() = 0;
-  // Async-signal-safe: ends the present wait, and every later one, with false.
+  [[nodiscard]] virtual std::variant<WatchEvent, FileFault> waitForChange() = 0;
+  // Watches whatever folder bears the path now, the one watched having gone.
+  [[nodiscard]] virtual std::optional<FileFault> watchAgain() = 0;
+  // Async-signal-safe: ends the present wait, and every later one, with
+  // stopped.
   virtual void stop() = 0;
+};
+
+// A folder opened once and then worked in by the names of its entries, so
+// that whatever its path comes to lead to meanwhile, nothing outside it is
+// touched. Names are single entries, never paths.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+
+  // The entries, without "." and "..", in no set order.
+  [[nodiscard]] virtual std::variant<std::vector<FolderEntry>, FileFault> list() = 0;
+  // The status of the entry itself: a symbolic link is reported as one.
+  [[nodiscard]] virtual std::variant<FileStatus, FileFault> status(const std::string& name) = 0;
+  // The entry as a folder, on the terms of FileSystem::openFolder.
+  [[nodiscard]] virtual std::variant<std::unique_ptr<Folder>, FileFault> openFolder(
+      const std::string& name) = 0;
+  // The whole content of the entry, which must be a regular file of this
+  // user's: a symbolic link is not followed (Found::symbolicLink), anything
+  // else is refused unread and without blocking (Found::notARegularFile,
+  // Found::otherOwner), and so is a file larger than limit bytes
+  // (Found::tooLarge).
+  [[nodiscard]] virtual std::variant<WholeFile, FileFault> readFile(const std::string& name,
+                                                                    std::uint64_t limit) = 0;
+  // Makes a folder of mode 0700; an existing entry is a fault with EEXIST.
+  [[nodiscard]] virtual std::optional<FileFault> createFolder(const std::string& name) = 0;
+  // Gives the entry the same name in to, in one step, replacing a file there.
+  [[nodiscard]] virtual std::optional<FileFault> moveTo(const std::string& name, Folder& to) = 0;
+  // Removes a file (or a symbolic link), or an empty folder.
+  [[nodiscard]] virtual std::optional<FileFault> removeFile(const std::string& name) = 0;
+  [[nodiscard]] virtual std::optional<FileFault> removeFolder(const std::string& name) = 0;
+  // An exclusive lock on this folder, taken without waiting: one held
+  // elsewhere is a fault with EWOULDBLOCK.
+  [[nodiscard]] virtual std::variant<std::unique_ptr<FileLock>, FileFault> lockExclusively() = 0;
+  // Whether the folder has been removed since it was opened.
+  [[nodiscard]] virtual bool removed() = 0;
 };
 
 // The hidden name under which a file's bytes wait until they take their
@@ -106,20 +163,31 @@ class FolderWatch {
 // The operating system's files, as the extension and the host side use
 // them. Paths are absolute POSIX paths; a folder path may end in "/".
 // Every operation either does all it says or reports a FileFault; none
-// throws except std::bad_alloc.
+// throws except std::bad_alloc. What they create is private to the user:
+// folders of mode 0700 and files of 0600, which the umask can only narrow.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
   // The whole content of the regular file at path (links followed). A
   // missing file is a fault with ENOENT; a folder, FIFO or device is a fault
-  // with error 0 and is never opened in a way that could block.
-  [[nodiscard]] virtual std::variant<WholeFile, FileFault> readWholeFile(const std::string& path) = 0;
+  // with error 0 and is never opened in a way that could block. A file of
+  // more than limit bytes is a fault with Found::tooLarge, and no read
+  // allocates more than limit and one byte; a failed allocation is a fault
+  // with ENOMEM.
+  [[nodiscard]] virtual std::variant<WholeFile, FileFault> readWholeFile(const std::string& path,
+                                                                         std::uint64_t limit) = 0;
 
-  // Makes path and every missing folder above it with default attributes.
-  // Existing folders are left as they are. The outcome is the caller's to
-  // ignore, so none is given.
-  virtual void createFolderWithParents(const std::string& path) = 0;
+  // Makes path and every missing folder above it. Existing folders are left
+  // as they are. When path is then still missing, the fault is the first
+  // level that could not be made and why, not what followed from it.
+  virtual std::optional<FileFault> createFolderWithParents(const std::string& path) = 0;
+
+  // The folder at path, opened without following a symbolic link there
+  // (Found::symbolicLink) and only when it is a folder (Found::notAFolder)
+  // of this user's (Found::otherOwner). A missing one is a fault with ENOENT.
+  [[nodiscard]] virtual std::variant<std::unique_ptr<Folder>, FileFault> openFolder(
+      const std::string& path) = 0;
 
   // Writes bytes as folder/name, flushed to the disk, without ever
   // replacing an existing file; the file appears under its name whole or
@@ -145,20 +213,8 @@ class FileSystem {
   // The status of path itself: a symbolic link is reported as one.
   [[nodiscard]] virtual std::variant<FileStatus, FileFault> status(const std::string& path) = 0;
 
-  // Gives from the name to in one step, replacing a file that bears it.
-  [[nodiscard]] virtual std::optional<FileFault> rename(const std::string& from, const std::string& to) = 0;
-
-  // Removes a file (or a symbolic link), or an empty folder.
+  // Removes a file (or a symbolic link).
   [[nodiscard]] virtual std::optional<FileFault> removeFile(const std::string& path) = 0;
-  [[nodiscard]] virtual std::optional<FileFault> removeFolder(const std::string& path) = 0;
-
-  // Makes one folder; an existing one is a fault with EEXIST.
-  [[nodiscard]] virtual std::optional<FileFault> createFolder(const std::string& path) = 0;
-
-  // Takes an exclusive lock on the file or folder at path without waiting:
-  // one held elsewhere is a fault with EWOULDBLOCK.
-  [[nodiscard]] virtual std::variant<std::unique_ptr<FileLock>, FileFault> lockExclusively(
-      const std::string& path) = 0;
 
   // Whether this process may list, read and change the entries of the
   // folder at path, asked without changing anything; a fault says why not.

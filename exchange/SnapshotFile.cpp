@@ -1,6 +1,9 @@
 #include "exchange/SnapshotFile.h"
 
+#include <new>
 #include <optional>
+
+#include "exchange/FileSizeBounds.h"
 
 namespace skiffwise {
 
@@ -19,7 +22,12 @@ bool readWhole(const WholeFile& file) {
 // are not.
 std::optional<NoMenu> notWhole(const std::variant<WholeFile, FileFault>& file, const std::string& path) {
   if (const auto* fault = std::get_if<FileFault>(&file)) {
+    if (fault->found == FileFault::Found::tooLarge) return NoMenu{path + " is " + fault->reason};
     return NoMenu{"cannot read " + path + ": " + fault->reason};
+  }
+  // Bytes from elsewhere than a file meet the same bound.
+  if (std::get<WholeFile>(file).bytes.size() > kMaxSnapshotFileSize) {
+    return NoMenu{path + " is larger than " + sizeText(kMaxSnapshotFileSize)};
   }
   if (!readWhole(std::get<WholeFile>(file))) {
     return NoMenu{"cannot read " + path + ": the file changed while it was read"};
@@ -27,12 +35,14 @@ std::optional<NoMenu> notWhole(const std::variant<WholeFile, FileFault>& file, c
   return std::nullopt;
 }
 
-std::variant<Snapshot, NoMenu> decoded(ByteBuffer bytes) {
+std::variant<Snapshot, NoMenu> decoded(ByteBuffer bytes, const std::string& path) try {
   auto read = readSnapshot(std::move(bytes));
   if (auto* refusal = std::get_if<SnapshotRefusal>(&read)) return NoMenu{std::move(*refusal)};
   auto& snapshot = std::get<Snapshot>(read);
   if (snapshot.roots.empty()) return NoMenu{NoMenu::NoRoots{}};
   return std::move(snapshot);
+} catch (const std::bad_alloc&) {
+  return NoMenu{"cannot read " + path + ": not enough memory for its nodes"};
 }
 
 }  // namespace
@@ -46,13 +56,17 @@ std::string NoMenu::reason() const {
 std::variant<Snapshot, NoMenu> snapshotFromFile(const std::variant<WholeFile, FileFault>& file,
                                                 const std::string& path) {
   if (auto why = notWhole(file, path)) return std::move(*why);
-  return decoded(ByteBuffer::copyOf(std::get<WholeFile>(file).bytes.view()));
+  try {
+    return decoded(ByteBuffer::copyOf(std::get<WholeFile>(file).bytes.view()), path);
+  } catch (const std::bad_alloc&) {
+    return NoMenu{"cannot read " + path + ": not enough memory for a copy of it"};
+  }
 }
 
 std::variant<Snapshot, NoMenu> readSnapshotFile(FileSystem& files, const std::string& path) {
-  auto file = files.readWholeFile(path);
+  auto file = files.readWholeFile(path, kMaxSnapshotFileSize);
   if (auto why = notWhole(file, path)) return std::move(*why);
-  return decoded(std::move(std::get<WholeFile>(file).bytes));
+  return decoded(std::move(std::get<WholeFile>(file).bytes), path);
 }
 
 }  // namespace skiffwise

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <vector>
 
 #include "exchange/ExchangeDirectory.h"
+#include "exchange/FileSizeBounds.h"
 #include "exchange/RequestFileName.h"
 #include "host/HostPaths.h"
 #include "host/RandomName.h"
@@ -14,24 +16,27 @@ namespace skiffwise {
 namespace {
 
 // Another taker may take over an empty folder between its making and its
-// locking; a few fresh names get past that.
+// locking, and a user may remove it; a few fresh names get past that.
 constexpr int kAttemptsAtOwnFolder = 8;
 
 FileFault described(std::string what, const FileFault& fault) {
-  return {fault.error, std::move(what) + ": " + fault.reason};
+  return {fault.error, std::move(what) + ": " + fault.reason, fault.found};
 }
 
 }  // namespace
 
-RequestTaker::RequestTaker(FileSystem& files, const std::string& exchangeDirectory)
+RequestTaker::RequestTaker(FileSystem& files, const std::string& exchangeDirectory,
+                           std::function<bool()> stopped)
     : files_(files),
+      exchange_(exchangeDirectory),
       requests_(pathIn(exchangeDirectory, kRequestsFolderName)),
       taken_(pathIn(exchangeDirectory, kTakenFolderName)),
-      rejected_(pathIn(exchangeDirectory, kRejectedFolderName)) {}
+      rejected_(pathIn(exchangeDirectory, kRejectedFolderName)),
+      stopped_(std::move(stopped)) {}
 
 RequestTaker::~RequestTaker() {
   // Before the lock goes, so that no one takes over a folder being removed.
-  if (own_) static_cast<void>(files_.removeFolder(own_->path));
+  if (own_) static_cast<void>(own_->taken->removeFolder(own_->name));
 }
 
 NextRequest RequestTaker::next(FileTime now) {
@@ -53,25 +58,43 @@ NextRequest RequestTaker::next(FileTime now) {
 
 std::optional<FileFault> RequestTaker::done(const TakenRequest& taken) {
   if (!own_) return FileFault{0, "no request of " + taken.name + " was taken here"};
-  const std::string path = pathIn(own_->path, taken.name);
-  if (auto fault = files_.removeFile(path)) return described("cannot remove " + path, *fault);
+  if (auto fault = own_->folder->removeFile(taken.name)) {
+    return described("cannot remove " + pathIn(own_->path, taken.name), *fault);
+  }
   return std::nullopt;
 }
 
+std::variant<std::unique_ptr<Folder>, FileFault> RequestTaker::exchange() {
+  return openFolderIfPresent(files_, exchange_);
+}
+
+std::variant<std::unique_ptr<Folder>, FileFault> RequestTaker::exchangeFolder(std::string_view name) {
+  auto opened = exchange();
+  if (auto* fault = std::get_if<FileFault>(&opened)) return std::move(*fault);
+  const auto& exchange = std::get<std::unique_ptr<Folder>>(opened);
+  if (!exchange) return std::unique_ptr<Folder>();
+  return openFolderIfPresent(*exchange, exchange_, name);
+}
+
 std::optional<FileFault> RequestTaker::takeOverAbandonedClaims() {
-  auto claims = lockAbandonedClaims(files_, taken_);
+  auto found = exchangeFolder(kTakenFolderName);
+  if (auto* fault = std::get_if<FileFault>(&found)) return std::move(*fault);
+  const auto& taken = std::get<std::unique_ptr<Folder>>(found);
+  if (!taken) return std::nullopt;
+  auto claims = lockAbandonedClaims(*taken, taken_);
   if (auto* fault = std::get_if<FileFault>(&claims)) return std::move(*fault);
   for (const auto& claim : std::get<std::vector<AbandonedClaim>>(claims)) {
-    if (auto fault = takeOver(claim)) return fault;
+    if (stopAsked()) break;
+    if (auto fault = takeOver(*taken, claim)) return fault;
   }
   return std::nullopt;
 }
 
 // The claim's requests become this taker's, delivered before any other, in
 // taking order; the folder goes while its lock is still held.
-std::optional<FileFault> RequestTaker::takeOver(const AbandonedClaim& claim) {
-  const std::string folder = pathIn(taken_, claim.name);
-  const auto listed = files_.listFolder(folder);
+std::optional<FileFault> RequestTaker::takeOver(Folder& taken, const AbandonedClaim& abandoned) {
+  const std::string folder = pathIn(taken_, abandoned.name);
+  const auto listed = abandoned.folder->list();
   if (const auto* fault = std::get_if<FileFault>(&listed)) {
     if (fault->error == ENOENT) return std::nullopt;
     return described("cannot read " + folder, *fault);
@@ -79,97 +102,149 @@ std::optional<FileFault> RequestTaker::takeOver(const AbandonedClaim& claim) {
   std::vector<WaitingRequest> found;
   for (const auto& entry : std::get<std::vector<FolderEntry>>(listed)) {
     if (entry.kind != FileKind::regular || !isRequestFileName(entry.name)) continue;
-    auto own = ownFolder();
-    if (auto* fault = std::get_if<FileFault>(&own)) return std::move(*fault);
-    const std::string to = pathIn(std::get<const OwnFolder*>(own)->path, entry.name);
-    if (auto fault = files_.rename(pathIn(folder, entry.name), to)) {
-      return described("cannot take over " + pathIn(folder, entry.name), *fault);
-    }
-    const auto status = files_.status(to);
+    auto claimed = claim(*abandoned.folder, folder, entry.name);
+    if (auto* fault = std::get_if<FileFault>(&claimed)) return std::move(*fault);
+    if (!std::get<bool>(claimed)) continue;
+    const auto status = own_->folder->status(entry.name);
     const auto* moved = std::get_if<FileStatus>(&status);
     found.push_back({moved ? moved->modified : FileTime{}, entry.name});
   }
-  static_cast<void>(files_.removeFolder(folder));
+  static_cast<void>(taken.removeFolder(abandoned.name));
   std::sort(found.begin(), found.end());
   for (auto& request : found) claimed_.push_back(std::move(request.name));
   return std::nullopt;
 }
 
-std::variant<const RequestTaker::OwnFolder*, FileFault> RequestTaker::ownFolder() {
+std::variant<RequestTaker::OwnFolder*, FileFault> RequestTaker::ownFolder() {
   if (own_) return &*own_;
-  if (auto fault = files_.createFolder(taken_); fault && fault->error != EEXIST) {
+  auto opened = exchange();
+  if (auto* fault = std::get_if<FileFault>(&opened)) return std::move(*fault);
+  const auto& exchange = std::get<std::unique_ptr<Folder>>(opened);
+  if (!exchange) return FileFault{ENOENT, "cannot create " + taken_ + ": " + exchange_ + " is gone"};
+  if (auto fault = exchange->createFolder(std::string(kTakenFolderName)); fault && fault->error != EEXIST) {
     return described("cannot create " + taken_, *fault);
   }
-  for (int attempt = 0; attempt < kAttemptsAtOwnFolder; ++attempt) {
+  auto takenOpened = exchange->openFolder(std::string(kTakenFolderName));
+  if (auto* fault = std::get_if<FileFault>(&takenOpened)) return described("cannot read " + taken_, *fault);
+  auto& taken = std::get<std::unique_ptr<Folder>>(takenOpened);
+  for (int attempt = 0; attempt < kAttemptsAtOwnFolder && !stopAsked(); ++attempt) {
     const auto id = randomName(files_);
     if (!id) return FileFault{0, "cannot name a folder in " + taken_ + ": the random source failed"};
     const std::string path = pathIn(taken_, *id);
-    if (auto fault = files_.createFolder(path)) {
+    if (auto fault = taken->createFolder(*id)) {
       if (fault->error == EEXIST) continue;
       return described("cannot create " + path, *fault);
     }
-    auto locked = files_.lockExclusively(path);
+    auto made = taken->openFolder(*id);
+    if (auto* fault = std::get_if<FileFault>(&made)) {
+      // Taken over and removed already.
+      if (fault->error == ENOENT) continue;
+      return described("cannot read " + path, *fault);
+    }
+    auto& folder = std::get<std::unique_ptr<Folder>>(made);
+    auto locked = folder->lockExclusively();
     if (auto* fault = std::get_if<FileFault>(&locked)) {
-      if (fault->error != EWOULDBLOCK && fault->error != ENOENT)
-        return described("cannot lock " + path, *fault);
+      if (fault->error != EWOULDBLOCK) return described("cannot lock " + path, *fault);
       continue;
     }
     // Locked, so no other taker can remove it any more; but one may have
     // done so just before.
-    const auto status = files_.status(path);
-    if (const auto* found = std::get_if<FileStatus>(&status); found && found->kind == FileKind::folder) {
-      own_ = OwnFolder{path, std::get<std::unique_ptr<FileLock>>(std::move(locked))};
-      return &*own_;
-    }
+    if (folder->removed()) continue;
+    own_ = OwnFolder{std::move(taken), *id, path, std::move(folder),
+                     std::get<std::unique_ptr<FileLock>>(std::move(locked))};
+    return &*own_;
   }
   return FileFault{0, "cannot make a folder of its own in " + taken_};
 }
 
+std::variant<bool, FileFault> RequestTaker::claim(Folder& from, const std::string& fromPath,
+                                                  const std::string& name) {
+  for (int attempt = 0; attempt < kAttemptsAtOwnFolder; ++attempt) {
+    auto own = ownFolder();
+    if (auto* fault = std::get_if<FileFault>(&own)) return std::move(*fault);
+    auto* folder = std::get<OwnFolder*>(own)->folder.get();
+    const auto fault = from.moveTo(name, *folder);
+    if (!fault) return true;
+    if (fault->error != ENOENT) return described("cannot claim " + pathIn(fromPath, name), *fault);
+    // The request is gone: another taker claimed it first.
+    if (!folder->removed()) return false;
+    // The claim folder is (someone removed Taken): what it held went with
+    // it, and a new one takes its place.
+    own_.reset();
+    claimed_.clear();
+    if (stopAsked()) return false;
+  }
+  return FileFault{ENOENT,
+                   "cannot keep a folder of its own in " + taken_ + ": it is removed again and again"};
+}
+
 std::variant<std::optional<std::string>, FileFault> RequestTaker::claimNext(FileTime now) {
-  while (true) {
+  while (!stopAsked()) {
     if (waiting_.empty()) {
-      auto scanned = scanRequestsFolder(files_, requests_, now);
+      // Looked up again at every look, so that a Requests made again is the one taken from.
+      auto found = exchangeFolder(kRequestsFolderName);
+      if (auto* fault = std::get_if<FileFault>(&found)) return std::move(*fault);
+      auto& requests = std::get<std::unique_ptr<Folder>>(found);
+      if (!requests) return std::nullopt;
+      auto scanned = scanRequestsFolder(*requests, requests_, now);
       if (auto* fault = std::get_if<FileFault>(&scanned)) return std::move(*fault);
       auto& scan = std::get<RequestsFolderScan>(scanned);
-      for (const auto& stale : scan.staleTemporaries)
-        static_cast<void>(files_.removeFile(pathIn(requests_, stale)));
+      for (const auto& stale : scan.staleTemporaries) static_cast<void>(requests->removeFile(stale));
       if (scan.waiting.empty()) return std::nullopt;
+      requestsFolder_ = std::move(requests);
       waiting_.assign(std::make_move_iterator(scan.waiting.begin()),
                       std::make_move_iterator(scan.waiting.end()));
     }
     const std::string name = std::move(waiting_.front().name);
     waiting_.pop_front();
-    auto own = ownFolder();
-    if (auto* fault = std::get_if<FileFault>(&own)) return std::move(*fault);
-    const auto fault =
-        files_.rename(pathIn(requests_, name), pathIn(std::get<const OwnFolder*>(own)->path, name));
-    if (!fault) return name;
-    // Gone: another taker claimed it first.
-    if (fault->error != ENOENT) return described("cannot claim " + pathIn(requests_, name), *fault);
+    auto claimed = claim(*requestsFolder_, requests_, name);
+    // Let go with the last of the look: a watch learns that a removed
+    // folder is gone only once nothing holds it open.
+    if (waiting_.empty()) requestsFolder_.reset();
+    if (auto* fault = std::get_if<FileFault>(&claimed)) return std::move(*fault);
+    if (std::get<bool>(claimed)) return name;
   }
+  return std::nullopt;
 }
 
 NextRequest RequestTaker::read(const std::string& name) {
-  const std::string path = pathIn(own_->path, name);
-  const auto file = files_.readWholeFile(path);
-  if (const auto* fault = std::get_if<FileFault>(&file))
+  const auto file = own_->folder->readFile(name, kMaxRequestFileSize);
+  if (const auto* fault = std::get_if<FileFault>(&file)) {
+    if (fault->found == FileFault::Found::tooLarge) return reject(name, fault->reason);
     return reject(name, "cannot read it: " + fault->reason);
-  auto request = readMoveRequest(std::get<WholeFile>(file).bytes.view());
-  if (auto* unreadable = std::get_if<Unreadable>(&request))
-    return reject(name, std::move(unreadable->description));
-  return TakenRequest{name, std::get<MoveRequest>(std::move(request))};
+  }
+  try {
+    auto request = readMoveRequest(std::get<WholeFile>(file).bytes.view());
+    if (auto* unreadable = std::get_if<Unreadable>(&request))
+      return reject(name, std::move(unreadable->description));
+    return TakenRequest{name, std::get<MoveRequest>(std::move(request))};
+  } catch (const std::bad_alloc&) {
+    return reject(name, "not enough memory to read it");
+  }
 }
 
-RejectedRequest RequestTaker::reject(const std::string& name, std::string reason) {
-  if (auto fault = files_.createFolder(rejected_); fault && fault->error != EEXIST) {
-    return {name,
-            reason + "; it stays in " + own_->path + ": cannot create " + rejected_ + ": " + fault->reason};
+NextRequest RequestTaker::reject(const std::string& name, std::string reason) {
+  const auto staysBecause = [&](const std::string& why) {
+    return RejectedRequest{name, reason + "; it stays in " + own_->path + ": " + why};
+  };
+  auto opened = exchange();
+  if (auto* fault = std::get_if<FileFault>(&opened)) return std::move(*fault);
+  const auto& exchange = std::get<std::unique_ptr<Folder>>(opened);
+  if (!exchange) return staysBecause(exchange_ + " is gone");
+  if (auto fault = exchange->createFolder(std::string(kRejectedFolderName));
+      fault && fault->error != EEXIST) {
+    return staysBecause("cannot create " + rejected_ + ": " + fault->reason);
   }
-  if (auto fault = files_.rename(pathIn(own_->path, name), pathIn(rejected_, name))) {
-    return {name, reason + "; it stays in " + own_->path + ": cannot move it to " + rejected_ + ": " +
-                      fault->reason};
+  auto found = exchange->openFolder(std::string(kRejectedFolderName));
+  if (auto* fault = std::get_if<FileFault>(&found)) {
+    // Not a folder of the user's own: nothing goes there, and the taker stops.
+    if (fault->found != FileFault::Found::nothing) return described("cannot read " + rejected_, *fault);
+    return staysBecause("cannot read " + rejected_ + ": " + fault->reason);
   }
-  return {name, std::move(reason)};
+  if (auto fault = own_->folder->moveTo(name, *std::get<std::unique_ptr<Folder>>(found))) {
+    return staysBecause("cannot move it to " + rejected_ + ": " + fault->reason);
+  }
+  return RejectedRequest{name, std::move(reason)};
 }
 
 }  // namespace skiffwise

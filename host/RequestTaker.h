@@ -1,9 +1,11 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "exchange/FileSystem.h"
@@ -36,19 +38,23 @@ using NextRequest = std::variant<TakenRequest, RejectedRequest, NoRequest, FileF
 // It holds an exclusive lock on that folder while it lives; on its first
 // call it takes over the requests of every folder there whose lock it can
 // get, since their taker died. Nothing is created before the first request
-// is claimed.
+// is claimed. It works only in folders of the user's own that are no
+// symbolic links, through handles, so that nothing outside the exchange
+// directory is ever read, moved or removed.
 class RequestTaker {
  public:
-  RequestTaker(FileSystem& files, const std::string& exchangeDirectory);
+  // stopped, when given, is asked at every turn of every retry: once it
+  // says true, next() claims nothing more.
+  RequestTaker(FileSystem& files, const std::string& exchangeDirectory, std::function<bool()> stopped = {});
   RequestTaker(const RequestTaker&) = delete;
   RequestTaker& operator=(const RequestTaker&) = delete;
   // Removes its folder in Taken if nothing is left in it.
   ~RequestTaker();
 
   // The next request, claimed and read strictly; the reason of a rejected
-  // one; none when Requests holds no more; or why the exchange directory
-  // cannot be read. The extension's temporary files older than ten minutes
-  // at now are removed on the way.
+  // one; none when Requests holds no more or a stop was asked; or why the
+  // exchange directory cannot be worked in. The extension's temporary files
+  // older than ten minutes at now are removed on the way.
   [[nodiscard]] NextRequest next(FileTime now);
 
   // Removes a delivered request for good.
@@ -56,29 +62,46 @@ class RequestTaker {
 
  private:
   struct OwnFolder {
+    // Taken, which holds it.
+    std::unique_ptr<Folder> taken;
+    std::string name;
     std::string path;
+    std::unique_ptr<Folder> folder;
     std::unique_ptr<FileLock> lock;
   };
 
+  [[nodiscard]] bool stopAsked() const { return stopped_ && stopped_(); }
+  // The exchange directory as it is now; none when it is missing.
+  std::variant<std::unique_ptr<Folder>, FileFault> exchange();
+  // Its folder named name as it is now; none when either is missing.
+  std::variant<std::unique_ptr<Folder>, FileFault> exchangeFolder(std::string_view name);
   std::optional<FileFault> takeOverAbandonedClaims();
-  std::optional<FileFault> takeOver(const AbandonedClaim& claim);
-  // The claim folder, made and locked on first use.
-  std::variant<const OwnFolder*, FileFault> ownFolder();
+  std::optional<FileFault> takeOver(Folder& taken, const AbandonedClaim& abandoned);
+  // The claim folder, made and locked on first use and again when it was
+  // removed.
+  std::variant<OwnFolder*, FileFault> ownFolder();
+  // Moves name from the folder at fromPath into the claim folder: false
+  // when another taker got it first.
+  std::variant<bool, FileFault> claim(Folder& from, const std::string& fromPath, const std::string& name);
   // Claims the next waiting request: its name, none when nothing waits.
   std::variant<std::optional<std::string>, FileFault> claimNext(FileTime now);
   NextRequest read(const std::string& name);
-  RejectedRequest reject(const std::string& name, std::string reason);
+  NextRequest reject(const std::string& name, std::string reason);
 
   FileSystem& files_;
+  const std::string exchange_;
   const std::string requests_;
   const std::string taken_;
   const std::string rejected_;
+  const std::function<bool()> stopped_;
   std::optional<OwnFolder> own_;
   bool tookOver_ = false;
   // Claimed and not yet read, in taking order.
   std::deque<std::string> claimed_;
-  // Waiting in Requests at the last look, in taking order.
+  // Waiting in Requests at the last look, in taking order, and the folder
+  // that look was taken in.
   std::deque<WaitingRequest> waiting_;
+  std::unique_ptr<Folder> requestsFolder_;
 };
 
 }  // namespace skiffwise

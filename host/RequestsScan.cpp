@@ -6,6 +6,7 @@
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/RequestFileName.h"
 #include "host/HostPaths.h"
+#include "host/RandomName.h"
 
 namespace skiffwise {
 
@@ -18,36 +19,55 @@ bool isRequestTemporaryName(std::string_view name) {
 }
 
 FileFault cannotRead(const std::string& path, const FileFault& fault) {
-  return {fault.error, "cannot read " + path + ": " + fault.reason};
+  return {fault.error, "cannot read " + path + ": " + fault.reason, fault.found};
 }
 
-// The listing of folder, empty when it is missing.
-std::variant<std::vector<FolderEntry>, FileFault> entriesOf(FileSystem& files, const std::string& folder) {
-  auto listed = files.listFolder(folder);
-  if (const auto* fault = std::get_if<FileFault>(&listed)) {
-    if (fault->error == ENOENT) return std::vector<FolderEntry>{};
-    return cannotRead(folder, *fault);
+std::variant<std::unique_ptr<Folder>, FileFault> presentOrNone(
+    std::variant<std::unique_ptr<Folder>, FileFault> opened, const std::string& path) {
+  if (const auto* fault = std::get_if<FileFault>(&opened)) {
+    if (fault->error == ENOENT) return std::unique_ptr<Folder>();
+    return cannotRead(path, *fault);
   }
-  return listed;
+  return opened;
+}
+
+// The count of request files in a claim folder.
+std::variant<std::size_t, FileFault> requestsIn(Folder& claim, const std::string& path) {
+  const auto listed = claim.list();
+  if (const auto* fault = std::get_if<FileFault>(&listed)) return cannotRead(path, *fault);
+  const auto& entries = std::get<std::vector<FolderEntry>>(listed);
+  return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const FolderEntry& entry) {
+    return entry.kind == FileKind::regular && isRequestFileName(entry.name);
+  }));
 }
 
 }  // namespace
 
-std::variant<RequestsFolderScan, FileFault> scanRequestsFolder(FileSystem& files,
-                                                               const std::string& requestsFolder,
+std::variant<std::unique_ptr<Folder>, FileFault> openFolderIfPresent(Folder& parent,
+                                                                     const std::string& parentPath,
+                                                                     std::string_view name) {
+  return presentOrNone(parent.openFolder(std::string(name)), pathIn(parentPath, name));
+}
+
+std::variant<std::unique_ptr<Folder>, FileFault> openFolderIfPresent(FileSystem& files,
+                                                                     const std::string& path) {
+  return presentOrNone(files.openFolder(path), path);
+}
+
+std::variant<RequestsFolderScan, FileFault> scanRequestsFolder(Folder& requests,
+                                                               const std::string& requestsPath,
                                                                FileTime now) {
-  auto listed = entriesOf(files, requestsFolder);
-  if (auto* fault = std::get_if<FileFault>(&listed)) return std::move(*fault);
+  auto listed = requests.list();
+  if (const auto* fault = std::get_if<FileFault>(&listed)) return cannotRead(requestsPath, *fault);
   RequestsFolderScan scan;
   for (auto& entry : std::get<std::vector<FolderEntry>>(listed)) {
     if (entry.kind != FileKind::regular) continue;
     const bool request = isRequestFileName(entry.name);
     if (!request && !isRequestTemporaryName(entry.name)) continue;
-    const std::string path = pathIn(requestsFolder, entry.name);
-    const auto status = files.status(path);
+    const auto status = requests.status(entry.name);
     if (const auto* fault = std::get_if<FileFault>(&status)) {
       if (fault->error == ENOENT) continue;
-      return cannotRead(path, *fault);
+      return cannotRead(pathIn(requestsPath, entry.name), *fault);
     }
     const FileTime modified = std::get<FileStatus>(status).modified;
     if (request) {
@@ -60,31 +80,58 @@ std::variant<RequestsFolderScan, FileFault> scanRequestsFolder(FileSystem& files
   return scan;
 }
 
-std::variant<std::vector<AbandonedClaim>, FileFault> lockAbandonedClaims(FileSystem& files,
-                                                                         const std::string& takenFolder) {
-  auto listed = entriesOf(files, takenFolder);
-  if (auto* fault = std::get_if<FileFault>(&listed)) return std::move(*fault);
+std::variant<std::vector<AbandonedClaim>, FileFault> lockAbandonedClaims(Folder& taken,
+                                                                         const std::string& takenPath) {
+  auto listed = taken.list();
+  if (const auto* fault = std::get_if<FileFault>(&listed)) return cannotRead(takenPath, *fault);
   std::vector<AbandonedClaim> claims;
   for (auto& entry : std::get<std::vector<FolderEntry>>(listed)) {
-    if (entry.kind != FileKind::folder) continue;
-    auto locked = files.lockExclusively(pathIn(takenFolder, entry.name));
-    // Held elsewhere: its taker runs. Gone: another taker took it over.
-    if (auto* lock = std::get_if<std::unique_ptr<FileLock>>(&locked)) {
-      claims.push_back({std::move(entry.name), std::move(*lock)});
-    }
+    if (!isRandomName(entry.name)) continue;
+    auto opened = openFolderIfPresent(taken, takenPath, entry.name);
+    if (auto* fault = std::get_if<FileFault>(&opened)) return std::move(*fault);
+    auto& folder = std::get<std::unique_ptr<Folder>>(opened);
+    // Gone: another taker took it over.
+    if (!folder) continue;
+    auto locked = folder->lockExclusively();
+    // Held elsewhere: its taker runs. Removed once locked: another taker
+    // took it over first.
+    auto* lock = std::get_if<std::unique_ptr<FileLock>>(&locked);
+    if (lock == nullptr || folder->removed()) continue;
+    claims.push_back({std::move(entry.name), std::move(folder), std::move(*lock)});
   }
   return claims;
 }
 
 std::variant<RequestsScan, FileFault> scanRequests(FileSystem& files, const std::string& exchangeDirectory,
                                                    FileTime now) {
-  auto requests = scanRequestsFolder(files, pathIn(exchangeDirectory, kRequestsFolderName), now);
+  RequestsScan scan;
+  auto exchange = openFolderIfPresent(files, exchangeDirectory);
+  if (auto* fault = std::get_if<FileFault>(&exchange)) return std::move(*fault);
+  const auto& folder = std::get<std::unique_ptr<Folder>>(exchange);
+  if (!folder) return scan;
+
+  const std::string requestsPath = pathIn(exchangeDirectory, kRequestsFolderName);
+  auto requests = openFolderIfPresent(*folder, exchangeDirectory, kRequestsFolderName);
   if (auto* fault = std::get_if<FileFault>(&requests)) return std::move(*fault);
-  auto claims = lockAbandonedClaims(files, pathIn(exchangeDirectory, kTakenFolderName));
+  if (const auto& present = std::get<std::unique_ptr<Folder>>(requests)) {
+    auto scanned = scanRequestsFolder(*present, requestsPath, now);
+    if (auto* fault = std::get_if<FileFault>(&scanned)) return std::move(*fault);
+    scan.requests = std::move(std::get<RequestsFolderScan>(scanned));
+  }
+
+  const std::string takenPath = pathIn(exchangeDirectory, kTakenFolderName);
+  auto taken = openFolderIfPresent(*folder, exchangeDirectory, kTakenFolderName);
+  if (auto* fault = std::get_if<FileFault>(&taken)) return std::move(*fault);
+  const auto& present = std::get<std::unique_ptr<Folder>>(taken);
+  if (!present) return scan;
+  auto claims = lockAbandonedClaims(*present, takenPath);
   if (auto* fault = std::get_if<FileFault>(&claims)) return std::move(*fault);
-  RequestsScan scan{std::move(std::get<RequestsFolderScan>(requests)), {}};
-  for (auto& claim : std::get<std::vector<AbandonedClaim>>(claims))
-    scan.abandonedClaims.push_back(claim.name);
+  for (auto& claim : std::get<std::vector<AbandonedClaim>>(claims)) {
+    const auto count = requestsIn(*claim.folder, pathIn(takenPath, claim.name));
+    if (const auto* fault = std::get_if<FileFault>(&count)) return *fault;
+    (std::get<std::size_t>(count) > 0 ? scan.abandonedClaims : scan.emptyAbandonedClaims)
+        .push_back(claim.name);
+  }
   return scan;
 }
 

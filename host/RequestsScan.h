@@ -30,25 +30,39 @@ struct RequestsFolderScan {
 // A folder in Taken whose taker died, locked for as long as lock is kept.
 struct AbandonedClaim {
   std::string name;
+  std::unique_ptr<Folder> folder;
   std::unique_ptr<FileLock> lock;
 };
 
 struct RequestsScan {
   RequestsFolderScan requests;
-  // Names of the folders in Taken whose lock could be got.
+  // Names of the folders in Taken whose lock could be got and that still
+  // hold requests, and of those that hold none, which the next taker removes.
   std::vector<std::string> abandonedClaims;
+  std::vector<std::string> emptyAbandonedClaims;
 };
 
-// A missing folder holds nothing; a folder that cannot be read is a fault
-// whose reason names it. Entries that vanish while they are looked at
-// (another taker claimed them) are left out.
-[[nodiscard]] std::variant<RequestsFolderScan, FileFault> scanRequestsFolder(
-    FileSystem& files, const std::string& requestsFolder, FileTime now);
+// The folder named name in parent (whose path is parentPath), on the terms
+// of Folder::openFolder; none when it is missing. A fault's reason names it.
+[[nodiscard]] std::variant<std::unique_ptr<Folder>, FileFault> openFolderIfPresent(
+    Folder& parent, const std::string& parentPath, std::string_view name);
 
-// Each folder in takenFolder whose exclusive lock can be got: its taker is
-// gone, since a taker holds the lock on its folder while it runs.
+// The same for the folder at path.
+[[nodiscard]] std::variant<std::unique_ptr<Folder>, FileFault> openFolderIfPresent(FileSystem& files,
+                                                                                   const std::string& path);
+
+// What the Requests folder, whose path is requestsPath, holds; a fault's
+// reason names it. Entries that vanish while they are looked at (another
+// taker claimed them) are left out.
+[[nodiscard]] std::variant<RequestsFolderScan, FileFault> scanRequestsFolder(Folder& requests,
+                                                                             const std::string& requestsPath,
+                                                                             FileTime now);
+
+// Each folder in taken named as a taker names its own whose exclusive lock
+// can be got: its taker is gone, since a taker holds the lock on its folder
+// while it runs. One that is a symbolic link or another user's is a fault.
 [[nodiscard]] std::variant<std::vector<AbandonedClaim>, FileFault> lockAbandonedClaims(
-    FileSystem& files, const std::string& takenFolder);
+    Folder& taken, const std::string& takenPath);
 
 // Both, for the exchange directory; the locks are let go again at once.
 [[nodiscard]] std::variant<RequestsScan, FileFault> scanRequests(FileSystem& files,

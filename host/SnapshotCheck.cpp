@@ -1,5 +1,6 @@
 #include "host/SnapshotCheck.h"
 
+#include "exchange/FileSizeBounds.h"
 #include "exchange/SnapshotFile.h"
 #include "host/GeneratedText.h"
 #include "host/SnapshotSummary.h"
@@ -22,7 +23,7 @@ SnapshotVerdict snapshotVerdict(const std::variant<WholeFile, FileFault>& file, 
 }
 
 SnapshotVerdict checkSnapshotFile(FileSystem& files, const std::string& path) {
-  return snapshotVerdict(files.readWholeFile(path), path);
+  return snapshotVerdict(files.readWholeFile(path, kMaxSnapshotFileSize), path);
 }
 
 }  // namespace skiffwise

@@ -46,7 +46,16 @@ PublishOutcome publishSnapshot(FileSystem& files, const std::string& exchangeDir
   if (outcome.verdict.kind == SnapshotVerdict::Kind::unreadable) return outcome;
 
   outcome.kind = PublishOutcome::Kind::failed;
-  files.createFolderWithParents(exchangeDirectory);
+  if (auto fault = files.createFolderWithParents(exchangeDirectory)) {
+    outcome.failure = fault->reason;
+    return outcome;
+  }
+  // The extension's sandbox follows no link there, and nothing outside the
+  // exchange directory is written.
+  if (const auto opened = files.openFolder(exchangeDirectory); std::holds_alternative<FileFault>(opened)) {
+    outcome.failure = "cannot use " + exchangeDirectory + ": " + std::get<FileFault>(opened).reason;
+    return outcome;
+  }
   removeStaleTemporaries(files, exchangeDirectory, now);
   const auto random = randomName(files);
   if (!random) {

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -191,7 +192,7 @@ TEST_F(Dispatch, NeitherMenuNorChoiceTouchesTheSnapshotFile) {
   ASSERT_EQ(stat(snapshot.c_str(), &after), 0);
   EXPECT_EQ(fileContent(snapshot), bytes);
   EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(fileStatusOf(after).modified, fileStatusOf(before).modified);
+  EXPECT_EQ(fileStatusOf(after, getuid()).modified, fileStatusOf(before, getuid()).modified);
   EXPECT_EQ(statusChangeOf(after), statusChangeOf(before));
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -16,7 +17,9 @@
 #include <set>
 #include <string>
 
+#include "exchange/FileSizeBounds.h"
 #include "exchange/RequestFileName.h"
+#include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/support/FileContent.h"
 #include "tests/support/Unprivileged.h"
@@ -52,7 +55,7 @@ std::string patterned(std::size_t size) {
 
 std::optional<std::string> readWhole(const fs::path& path) {
   PosixFileSystem files;
-  auto read = files.readWholeFile(path.string());
+  auto read = files.readWholeFile(path.string(), kMaxSnapshotFileSize);
   if (!std::holds_alternative<WholeFile>(read)) return std::nullopt;
   return std::string(std::get<WholeFile>(read).bytes.view());
 }
@@ -64,7 +67,7 @@ TEST(ReadWholeFile, ReadsARegularFileWholeWithItsStatusBeforeAndAfter) {
   for (const std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 300001u}) {
     const fs::path path = dir.path() / ("file" + std::to_string(size));
     writeFile(path, patterned(size));
-    auto read = files.readWholeFile(path.string());
+    auto read = files.readWholeFile(path.string(), kMaxSnapshotFileSize);
     ASSERT_TRUE(std::holds_alternative<WholeFile>(read)) << size;
     const auto& whole = std::get<WholeFile>(read);
     EXPECT_EQ(whole.bytes.view(), patterned(size)) << size;
@@ -103,7 +106,7 @@ TEST(ReadWholeFile, FailsForAnythingButARegularFile) {
                                        dir.path() / "dangling-link"};
   for (const auto& path : paths) EXPECT_EQ(readWhole(path), std::nullopt) << path;
   PosixFileSystem files;
-  const auto missing = files.readWholeFile((dir.path() / "missing").string());
+  const auto missing = files.readWholeFile((dir.path() / "missing").string(), kMaxSnapshotFileSize);
   ASSERT_TRUE(std::holds_alternative<FileFault>(missing));
   EXPECT_EQ(std::get<FileFault>(missing).error, ENOENT);
   EXPECT_EQ(std::get<FileFault>(missing).reason, std::strerror(ENOENT));
@@ -126,20 +129,56 @@ TEST(RequestFileName, IsAFreshCanonicalUpperCaseVersion4Uuid) {
 
 class CreateFolderWithParents : public testing::TestWithParam<const char*> {};
 
-TEST_P(CreateFolderWithParents, MakesEveryMissingLevelWithDefaultAttributes) {
-  const TemporaryDirectory root;
-  const mode_t mask = umask(022);
-  PosixFileSystem files;
-  files.createFolderWithParents((root.path() / GetParam()).string());
-  umask(mask);
-  for (const char* level : {"a", "a/b", "a/b/c"}) {
-    const auto status = fs::status(root.path() / level);
-    EXPECT_EQ(status.type(), fs::file_type::directory) << level;
-    EXPECT_EQ(status.permissions(), fs::perms(0755)) << level;
+// Private to the user whatever the umask, which can only narrow it.
+TEST_P(CreateFolderWithParents, MakesEveryMissingLevelPrivate) {
+  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    const TemporaryDirectory root;
+    const mode_t before = umask(mask);
+    PosixFileSystem files;
+    const auto fault = files.createFolderWithParents((root.path() / GetParam()).string());
+    umask(before);
+    EXPECT_FALSE(fault) << fault->reason;
+    for (const char* level : {"a", "a/b", "a/b/c"}) {
+      const auto status = fs::status(root.path() / level);
+      EXPECT_EQ(status.type(), fs::file_type::directory) << level;
+      EXPECT_EQ(status.permissions(), fs::perms(0700)) << level << " under umask " << mask;
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(PathForms, CreateFolderWithParents, testing::Values("a/b/c", "a/b/c/", "a//b/c"));
+
+// The first level that could not be made and why, not the levels that then
+// could not be made below it; a sandbox that refuses a level that exists is
+// no fault.
+TEST(CreateFolderWithParentsThatFails, SaysWhichLevelFailedFirstAndWhy) {
+  const TemporaryDirectory root;
+  const std::string base = root.path().string();
+  // The mkdir calls: every component of base, then a, b and c.
+  const std::size_t levels = static_cast<std::size_t>(std::count(base.begin(), base.end(), '/'));
+  const struct {
+    std::size_t nth;
+    int error;
+    std::string reason;
+  } cases[] = {
+      {levels + 1, EACCES, "cannot create " + base + "/a: " + std::strerror(EACCES)},
+      {levels + 2, EROFS, "cannot create " + base + "/a/b: " + std::strerror(EROFS)},
+      {levels, EPERM, ""},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root.path() / "a");
+    FaultInjectingFileSystem files;
+    files.calls.fail(SystemCalls::Call::mkdir, c.nth, c.error);
+    const auto fault = files.createFolderWithParents(base + "/a/b/c/");
+    EXPECT_EQ(fault ? fault->reason : "", c.reason);
+    EXPECT_EQ(fault ? fault->error : 0, c.reason.empty() ? 0 : c.error);
+  }
+  writeFile(root.path() / "file", "");
+  PosixFileSystem files;
+  const auto fault = files.createFolderWithParents(base + "/file/b");
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->reason, "cannot create " + base + "/file/b: " + std::strerror(ENOTDIR));
+}
 
 TEST(CreateFolderWithParentsOfExistingFolder, LeavesItAndItsFilesUnchanged) {
   const TemporaryDirectory root;

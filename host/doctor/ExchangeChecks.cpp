@@ -4,10 +4,12 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <variant>
 
 #include "exchange/ExchangeDirectory.h"
+#include "exchange/FileSizeBounds.h"
 #include "host/HostPaths.h"
 #include "host/RequestsScan.h"
 #include "host/SnapshotCheck.h"
@@ -55,6 +57,41 @@ std::string ageText(std::chrono::seconds seconds) {
   return std::to_string(count / 86400) + " d";
 }
 
+// The mends of a folder's own faults.
+std::string ownerMend(const std::string& path) {
+  return "give it to the user (chown $USER \"" + withoutTrailingSlash(path) + "\"), or remove it";
+}
+std::string narrowMend(const std::string& path) {
+  return "take the other users' write access away (chmod go-w \"" + withoutTrailingSlash(path) + "\")";
+}
+
+std::string modeText(std::uint32_t permissions) {
+  std::string text = "0000";
+  for (std::size_t digit = 3; digit >= 1; --digit, permissions >>= 3) {
+    text[digit] = static_cast<char>('0' + (permissions & 7));
+  }
+  return text;
+}
+
+// Why a folder that is there, as status shows it, is not one to work in,
+// with the mend; none when it is.
+std::optional<CheckLine> unfitFolderLine(const std::string& what, const std::string& path,
+                                         const FileStatus& found, const std::string& remade) {
+  if (found.kind == FileKind::symbolicLink) {
+    return failLine(what, path + " is a symbolic link, which is never followed there",
+                    "remove the link; " + remade);
+  }
+  if (found.kind != FileKind::folder) {
+    return failLine(what, path + " is " + kindText(found.kind) + ", not a folder", "remove it; " + remade);
+  }
+  if (!found.ownedByUser) return failLine(what, path + " belongs to another user", ownerMend(path));
+  if ((found.permissions & 0022) != 0) {
+    return failLine(what, path + " can be written by other users (mode " + modeText(found.permissions) + ")",
+                    narrowMend(path));
+  }
+  return std::nullopt;
+}
+
 CheckLine exchangeDirectoryLine(const std::string& directory, FileSystem& files) {
   const std::string what = "exchange directory";
   const auto status = files.status(withoutTrailingSlash(directory));
@@ -62,45 +99,66 @@ CheckLine exchangeDirectoryLine(const std::string& directory, FileSystem& files)
     if (fault->error == ENOENT) return failLine(what, directory + " does not exist", kPublish);
     return failLine(what, "cannot look at " + directory + ": " + fault->reason, kGrant);
   }
-  const auto kind = std::get<FileStatus>(status).kind;
-  if (kind == FileKind::symbolicLink) {
+  const auto& found = std::get<FileStatus>(status);
+  if (found.kind == FileKind::symbolicLink) {
     return failLine(what, directory + " is a symbolic link, which the extension's sandbox does not follow",
                     "make it a folder of its own");
   }
-  if (kind != FileKind::folder) {
-    return failLine(what, directory + " is " + kindText(kind) + ", not a folder",
+  if (found.kind != FileKind::folder) {
+    return failLine(what, directory + " is " + kindText(found.kind) + ", not a folder",
                     std::string("remove it, then ") + kPublish);
   }
-  const auto listed = files.listFolder(directory);
-  if (const auto* fault = std::get_if<FileFault>(&listed)) {
-    return failLine(what, directory + " cannot be read: " + fault->reason, kGrant);
+  if (auto unfit = unfitFolderLine(what, directory, found, kPublish)) return std::move(*unfit);
+  const auto opened = files.openFolder(directory);
+  const auto* fault = std::get_if<FileFault>(&opened);
+  const auto listed = fault ? std::variant<std::vector<FolderEntry>, FileFault>(*fault)
+                            : std::get<std::unique_ptr<Folder>>(opened)->list();
+  if (const auto* unlisted = std::get_if<FileFault>(&listed)) {
+    return failLine(what, directory + " cannot be read: " + unlisted->reason, kGrant);
   }
-  if (const auto fault = files.checkFolderAccess(directory)) {
-    return failLine(what, directory + " cannot be written: " + fault->reason, kGrant);
+  if (const auto denied = files.checkFolderAccess(directory)) {
+    return failLine(what, directory + " cannot be written: " + denied->reason, kGrant);
   }
   return okLine(what, directory);
 }
 
-CheckLine requestsFolderLine(const std::string& directory, FileSystem& files) {
-  const std::string what = "Requests folder";
-  const auto path = pathIn(directory, kRequestsFolderName);
+// Whether a folder of the exchange directory's is present, or the failure
+// that it is there but unfit; remade tells who makes it again.
+std::variant<bool, CheckLine> lookAtFolder(const std::string& what, const std::string& path,
+                                           const std::string& remade, FileSystem& files) {
   const auto status = files.status(path);
   if (const auto* fault = std::get_if<FileFault>(&status)) {
-    if (fault->error == ENOENT)
-      return okLine(what, "none yet; the extension makes it with the first request");
+    if (fault->error == ENOENT) return false;
     return failLine(what, "cannot look at " + path + ": " + fault->reason, kGrant);
   }
-  const auto kind = std::get<FileStatus>(status).kind;
-  if (kind != FileKind::folder) {
-    return failLine(what, path + " is " + kindText(kind) + ", not a folder",
-                    "remove it; the extension makes the folder with the next request");
-  }
+  if (auto unfit = unfitFolderLine(what, path, std::get<FileStatus>(status), remade))
+    return std::move(*unfit);
+  return true;
+}
+
+CheckLine requestsFolderLine(const std::string& directory, FileSystem& files) {
+  const std::string what = "Requests folder";
+  auto looked = lookAtFolder(what, pathIn(directory, kRequestsFolderName),
+                             "the extension makes the folder with the next request", files);
+  if (auto* failed = std::get_if<CheckLine>(&looked)) return std::move(*failed);
+  if (!std::get<bool>(looked)) return okLine(what, "none yet; the extension makes it with the first request");
   return okLine(what, "present");
+}
+
+CheckLine hostFoldersLine(const std::string& directory, FileSystem& files) {
+  const std::string what = "Taken and Rejected folders";
+  for (const auto name : {kTakenFolderName, kRejectedFolderName}) {
+    auto looked =
+        lookAtFolder(what, pathIn(directory, name), "skiffwise-host take makes the folder again", files);
+    if (auto* failed = std::get_if<CheckLine>(&looked)) return std::move(*failed);
+  }
+  return okLine(what, "the user's own where present; skiffwise-host take makes them when needed");
 }
 
 CheckLine snapshotLine(const std::string& directory, FileSystem& files) {
   const std::string what = "snapshot";
-  const auto verdict = checkSnapshotFile(files, pathIn(directory, kSnapshotFileName));
+  const std::string path = pathIn(directory, kSnapshotFileName);
+  const auto verdict = checkSnapshotFile(files, path);
   switch (verdict.kind) {
     case SnapshotVerdict::Kind::menu:
       return okLine(what, verdict.line);
@@ -109,8 +167,35 @@ CheckLine snapshotLine(const std::string& directory, FileSystem& files) {
     case SnapshotVerdict::Kind::unreadable:
       break;
   }
+  const auto status = files.status(path);
+  if (const auto* found = std::get_if<FileStatus>(&status)) {
+    if (found->kind == FileKind::folder) {
+      return failLine(
+          what, verdict.line,
+          "remove the folder " + path + ", then publish the snapshot with skiffwise-host publish");
+    }
+    if (found->size > kMaxSnapshotFileSize) {
+      return failLine(
+          what, verdict.line,
+          "publish a snapshot of at most " + sizeText(kMaxSnapshotFileSize) + " with skiffwise-host publish");
+    }
+  }
   return failLine(what, verdict.line,
                   "publish the snapshot with skiffwise-host publish, which checks it first");
+}
+
+// The mend of a fault met on the way through the exchange directory.
+std::string mendOf(const FileFault& fault) {
+  switch (fault.found) {
+    case FileFault::Found::symbolicLink:
+      return "remove the link; the extension and skiffwise-host take make the folders again";
+    case FileFault::Found::otherOwner:
+      return "give it to the user (chown), or remove it";
+    case FileFault::Found::notAFolder:
+      return "remove it; the extension and skiffwise-host take make the folders again";
+    default:
+      return kGrant;
+  }
 }
 
 // ok when there are no names, else the failure that counts and lists them.
@@ -126,7 +211,7 @@ void requestLines(const std::string& directory, FileSystem& files, FileTime now,
   const std::string what = "requests";
   const auto scanned = scanRequests(files, directory, now);
   if (const auto* fault = std::get_if<FileFault>(&scanned))
-    return report(failLine(what, fault->reason, kGrant));
+    return report(failLine(what, fault->reason, mendOf(*fault)));
   const auto& scan = std::get<RequestsScan>(scanned);
   const auto& waiting = scan.requests.waiting;
   if (waiting.empty()) {
@@ -145,9 +230,13 @@ void requestLines(const std::string& directory, FileSystem& files, FileTime now,
   report(leftoversLine("temporary files", scan.requests.staleTemporaries, "none stale",
                        "in Requests older than ten minutes, left by cut-off writes",
                        "skiffwise-host take removes them, as every host application should"));
-  report(leftoversLine("Taken folders", scan.abandonedClaims, "none whose taker died",
-                       "whose taker died hold requests that nobody takes",
-                       "start the host application, or skiffwise-host take, which takes them over"));
+  const auto& empty = scan.emptyAbandonedClaims;
+  report(leftoversLine(
+      "Taken folders", scan.abandonedClaims,
+      empty.empty() ? "none whose taker died"
+                    : std::to_string(empty.size()) + " whose taker died, empty; the next taker removes them",
+      "whose taker died hold requests that nobody takes",
+      "start the host application, or skiffwise-host take, which takes them over"));
 }
 
 }  // namespace
@@ -156,6 +245,7 @@ void checkExchange(const std::string& exchangeDirectory, FileSystem& files, File
                    const CheckReport& report) {
   report(exchangeDirectoryLine(exchangeDirectory, files));
   report(requestsFolderLine(exchangeDirectory, files));
+  report(hostFoldersLine(exchangeDirectory, files));
   report(snapshotLine(exchangeDirectory, files));
   requestLines(exchangeDirectory, files, now, report);
 }

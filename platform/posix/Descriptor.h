@@ -17,6 +17,11 @@ class Descriptor {
   [[nodiscard]] int get() const { return fd_; }
   [[nodiscard]] bool valid() const { return fd_ >= 0; }
   [[nodiscard]] SystemCalls& calls() const { return calls_; }
+  // Holds fd from now on, the one held before closed.
+  void reset(int fd) {
+    if (fd_ >= 0) calls_.close(fd_);
+    fd_ = fd;
+  }
   // Closes now, for a caller that needs the outcome: 0 or -1 with errno.
   [[nodiscard]] int close() {
     const int fd = fd_;

@@ -6,7 +6,8 @@
 
 namespace skiffwise {
 
-inline FileStatus fileStatusOf(const struct stat& status) {
+// user: the one this process acts as.
+inline FileStatus fileStatusOf(const struct stat& status, uid_t user) {
   FileStatus result;
   if (S_ISREG(status.st_mode)) {
     result.kind = FileKind::regular;
@@ -15,6 +16,8 @@ inline FileStatus fileStatusOf(const struct stat& status) {
   } else if (S_ISLNK(status.st_mode)) {
     result.kind = FileKind::symbolicLink;
   }
+  result.permissions = static_cast<std::uint32_t>(status.st_mode & 07777);
+  result.ownedByUser = status.st_uid == user;
   result.size = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 #if defined(__APPLE__)
   result.modified = {status.st_mtimespec.tv_sec, status.st_mtimespec.tv_nsec};

@@ -9,11 +9,12 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
-#include <new>
 
+#include "exchange/FileSizeBounds.h"
 #include "platform/posix/Descriptor.h"
 #include "platform/posix/FaultOf.h"
 #include "platform/posix/FileStatusOf.h"
+#include "platform/posix/ReadOpenFile.h"
 
 namespace skiffwise {
 
@@ -51,51 +52,78 @@ SystemCalls& operatingSystemCalls() {
   return calls;
 }
 
+FileFault tooLarge(std::uint64_t limit) {
+  return {0, "larger than " + sizeText(limit), FileFault::Found::tooLarge};
+}
+
 }  // namespace
 
 PosixFileSystem::PosixFileSystem() : calls_(operatingSystemCalls()) {}
 
-std::variant<WholeFile, FileFault> PosixFileSystem::readWholeFile(const std::string& path) {
-  // Opening a FIFO for reading would otherwise wait for a writer, and a
-  // terminal could become the process's controlling one.
-  Descriptor file(calls_, calls_.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!file.valid()) return faultOf(errno);
-  struct stat opened {};
-  if (calls_.fstat(file.get(), &opened) != 0) return faultOf(errno);
-  if (!S_ISREG(opened.st_mode)) return FileFault{0, "not a regular file"};
-
+std::variant<WholeFile, FileFault> readOpenFile(SystemCalls& calls, int fd, const struct stat& opened,
+                                                std::uint64_t limit) {
+  const FileStatus before = fileStatusOf(opened, calls.user());
+  if (before.size > limit) return tooLarge(limit);
   // One byte more than the size, so that the read that finds the end needs
   // no second buffer.
-  std::size_t capacity = static_cast<std::size_t>(opened.st_size) + 1;
+  std::size_t capacity = static_cast<std::size_t>(before.size) + 1;
   std::unique_ptr<char, FreeBlock> block(static_cast<char*>(std::malloc(capacity)));
-  if (!block) throw std::bad_alloc();
+  if (!block) return faultOf(ENOMEM);
   std::size_t filled = 0;
   while (true) {
     if (filled == capacity) {
-      capacity += std::size_t{64} * 1024;
+      // Grown since it was opened.
+      if (filled > limit) return tooLarge(limit);
+      capacity =
+          static_cast<std::size_t>(std::min<std::uint64_t>(capacity + std::size_t{64} * 1024, limit + 1));
       char* grown = static_cast<char*>(std::realloc(block.get(), capacity));
-      if (grown == nullptr) throw std::bad_alloc();
+      if (grown == nullptr) return faultOf(ENOMEM);
       static_cast<void>(block.release());
       block.reset(grown);
     }
-    const ssize_t got = calls_.read(file.get(), block.get() + filled, capacity - filled);
+    const ssize_t got = calls.read(fd, block.get() + filled, capacity - filled);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return faultOf(errno);
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
   }
   struct stat afterRead {};
-  if (calls_.fstat(file.get(), &afterRead) != 0) return faultOf(errno);
-  return WholeFile{ByteBuffer(block.release(), filled), fileStatusOf(opened), fileStatusOf(afterRead)};
+  if (calls.fstat(fd, &afterRead) != 0) return faultOf(errno);
+  return WholeFile{ByteBuffer(block.release(), filled), before, fileStatusOf(afterRead, calls.user())};
 }
 
-void PosixFileSystem::createFolderWithParents(const std::string& path) {
+std::variant<WholeFile, FileFault> PosixFileSystem::readWholeFile(const std::string& path,
+                                                                  std::uint64_t limit) {
+  // Opening a FIFO for reading would otherwise wait for a writer, and a
+  // terminal could become the process's controlling one.
+  Descriptor file(calls_, calls_.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.valid()) return faultOf(errno);
+  struct stat opened {};
+  if (calls_.fstat(file.get(), &opened) != 0) return faultOf(errno);
+  if (!S_ISREG(opened.st_mode)) return FileFault{0, "not a regular file", FileFault::Found::notARegularFile};
+  return readOpenFile(calls_, file.get(), opened, limit);
+}
+
+std::optional<FileFault> PosixFileSystem::createFolderWithParents(const std::string& folder) {
+  std::string path = folder;
+  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
   // Every level is tried even past a failure: a sandbox may refuse to look
-  // at an ancestor that exists.
+  // at an ancestor that exists. A level made or found again clears what
+  // failed above it.
+  std::optional<FileFault> first;
+  const auto make = [&](const std::string& level) {
+    if (calls_.mkdir(level.c_str(), 0700) == 0 || errno == EEXIST) {
+      first.reset();
+    } else if (!first) {
+      const int error = errno;
+      first = FileFault{error, described("cannot create " + level, error)};
+    }
+  };
   for (std::size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1)) {
-    static_cast<void>(calls_.mkdir(path.substr(0, end).c_str(), 0777));
+    make(path.substr(0, end));
   }
-  static_cast<void>(calls_.mkdir(path.c_str(), 0777));
+  make(path);
+  return first;
 }
 
 bool PosixFileSystem::fillRandom(std::span<unsigned char> bytes) {
@@ -110,7 +138,7 @@ bool PosixFileSystem::fillRandom(std::span<unsigned char> bytes) {
 
 std::optional<std::string> PosixFileSystem::writeTemporary(const std::string& temporary,
                                                            std::string_view bytes) {
-  Descriptor file(calls_, calls_.open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
+  Descriptor file(calls_, calls_.open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
   if (!file.valid()) {
     const int error = errno;
     return described("cannot create " + temporary, error);

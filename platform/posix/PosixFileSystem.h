@@ -13,8 +13,9 @@ class PosixFileSystem : public FileSystem {
   // calls must outlive this object.
   explicit PosixFileSystem(SystemCalls& calls) : calls_(calls) {}
 
-  std::variant<WholeFile, FileFault> readWholeFile(const std::string& path) override;
-  void createFolderWithParents(const std::string& path) override;
+  std::variant<WholeFile, FileFault> readWholeFile(const std::string& path, std::uint64_t limit) override;
+  std::optional<FileFault> createFolderWithParents(const std::string& path) override;
+  std::variant<std::unique_ptr<Folder>, FileFault> openFolder(const std::string& path) override;
   AtomicWriteResult writeNewFileAtomically(const std::string& folder, const std::string& name,
                                            std::string_view bytes) override;
   bool fillRandom(std::span<unsigned char> bytes) override;
@@ -23,11 +24,7 @@ class PosixFileSystem : public FileSystem {
                                           const std::string& temporaryName, std::string_view bytes) override;
   std::variant<std::vector<FolderEntry>, FileFault> listFolder(const std::string& path) override;
   std::variant<FileStatus, FileFault> status(const std::string& path) override;
-  std::optional<FileFault> rename(const std::string& from, const std::string& to) override;
   std::optional<FileFault> removeFile(const std::string& path) override;
-  std::optional<FileFault> removeFolder(const std::string& path) override;
-  std::optional<FileFault> createFolder(const std::string& path) override;
-  std::variant<std::unique_ptr<FileLock>, FileFault> lockExclusively(const std::string& path) override;
   std::optional<FileFault> checkFolderAccess(const std::string& path) override;
   std::variant<std::unique_ptr<FolderWatch>, FileFault> watchFolder(const std::string& path) override;
 

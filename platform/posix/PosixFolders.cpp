@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "platform/posix/Descriptor.h"
 #include "platform/posix/FaultOf.h"
 #include "platform/posix/FileStatusOf.h"
 #include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/ReadOpenFile.h"
 
 namespace skiffwise {
 
@@ -28,15 +30,28 @@ class DescriptorLock final : public FileLock {
   Descriptor fd_;
 };
 
-}  // namespace
+FileKind kindOf(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return FileKind::regular;
+    case DT_DIR:
+      return FileKind::folder;
+    case DT_LNK:
+      return FileKind::symbolicLink;
+    default:
+      return FileKind::other;
+  }
+}
 
-std::variant<std::vector<FolderEntry>, FileFault> PosixFileSystem::listFolder(const std::string& path) {
-  const int fd = calls_.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return faultOf(errno);
+// The entries of the folder open as fd, which is closed in any case; each
+// kind as the entry itself is, asked of status when the listing leaves it
+// open.
+std::variant<std::vector<FolderEntry>, FileFault> entriesOf(
+    SystemCalls& calls, int fd, const std::function<std::optional<FileKind>(const std::string&)>& status) {
   DIR* folder = fdopendir(fd);
   if (folder == nullptr) {
     const int error = errno;
-    calls_.close(fd);
+    calls.close(fd);
     return faultOf(error);
   }
   std::vector<FolderEntry> entries;
@@ -44,28 +59,11 @@ std::variant<std::vector<FolderEntry>, FileFault> PosixFileSystem::listFolder(co
   while (const dirent* entry = readdir(folder)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    FolderEntry found{std::string(name), FileKind::other};
-    switch (entry->d_type) {
-      case DT_REG:
-        found.kind = FileKind::regular;
-        break;
-      case DT_DIR:
-        found.kind = FileKind::folder;
-        break;
-      case DT_LNK:
-        found.kind = FileKind::symbolicLink;
-        break;
-      case DT_UNKNOWN: {
-        // Some file systems leave the type to a look of its own.
-        struct stat status {};
-        const std::string full = (path.ends_with('/') ? path : path + '/') + found.name;
-        if (calls_.lstat(full.c_str(), &status) == 0) found.kind = fileStatusOf(status).kind;
-        break;
-      }
-      default:
-        break;
-    }
+    FolderEntry found{std::string(name), kindOf(entry->d_type)};
+    // Some file systems leave the type to a look of its own.
+    if (entry->d_type == DT_UNKNOWN) found.kind = status(found.name).value_or(FileKind::other);
     entries.push_back(std::move(found));
+    errno = 0;
   }
   const int error = errno;
   closedir(folder);
@@ -73,38 +71,155 @@ std::variant<std::vector<FolderEntry>, FileFault> PosixFileSystem::listFolder(co
   return entries;
 }
 
+FileFault refused(const char* what, FileFault::Found found) { return {0, what, found}; }
+
+// Why the folder just opened as fd (or not, with error) may not be worked in.
+std::optional<FileFault> unfitFolder(SystemCalls& calls, int fd, int error,
+                                     const std::function<bool()>& isLink) {
+  if (fd < 0) {
+    // A link is refused by O_NOFOLLOW, with ELOOP or (O_DIRECTORY first) ENOTDIR.
+    if ((error == ELOOP || error == ENOTDIR) && isLink()) {
+      return refused("it is a symbolic link", FileFault::Found::symbolicLink);
+    }
+    if (error == ENOTDIR) return refused("it is not a folder", FileFault::Found::notAFolder);
+    return faultOf(error);
+  }
+  struct stat status {};
+  if (calls.fstat(fd, &status) != 0) return faultOf(errno);
+  if (!S_ISDIR(status.st_mode)) return refused("it is not a folder", FileFault::Found::notAFolder);
+  if (status.st_uid != calls.user()) {
+    return refused("it belongs to another user", FileFault::Found::otherOwner);
+  }
+  return std::nullopt;
+}
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+class PosixFolder final : public Folder {
+ public:
+  PosixFolder(SystemCalls& calls, int fd) : fd_(calls, fd) {}
+
+  std::variant<std::vector<FolderEntry>, FileFault> list() override {
+    const int fd = calls().openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return faultOf(errno);
+    return entriesOf(calls(), fd, [this](const std::string& name) -> std::optional<FileKind> {
+      const auto found = status(name);
+      if (const auto* entry = std::get_if<FileStatus>(&found)) return entry->kind;
+      return std::nullopt;
+    });
+  }
+
+  std::variant<FileStatus, FileFault> status(const std::string& name) override {
+    struct stat status {};
+    if (calls().fstatat(fd_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return faultOf(errno);
+    return fileStatusOf(status, calls().user());
+  }
+
+  std::variant<std::unique_ptr<Folder>, FileFault> openFolder(const std::string& name) override {
+    return openFolderAt(calls(), fd_.get(), name);
+  }
+
+  std::variant<WholeFile, FileFault> readFile(const std::string& name, std::uint64_t limit) override {
+    // A FIFO opens without waiting for a writer, and a link not at all.
+    Descriptor file(calls(), calls().openat(fd_.get(), name.c_str(),
+                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.valid()) {
+      const int error = errno;
+      if (error == ELOOP) return refused("it is a symbolic link", FileFault::Found::symbolicLink);
+      return faultOf(error);
+    }
+    struct stat opened {};
+    if (calls().fstat(file.get(), &opened) != 0) return faultOf(errno);
+    if (!S_ISREG(opened.st_mode)) return refused("not a regular file", FileFault::Found::notARegularFile);
+    if (opened.st_uid != calls().user()) {
+      return refused("it belongs to another user", FileFault::Found::otherOwner);
+    }
+    return readOpenFile(calls(), file.get(), opened, limit);
+  }
+
+  std::optional<FileFault> createFolder(const std::string& name) override {
+    return outcomeOf(calls().mkdirat(fd_.get(), name.c_str(), 0700));
+  }
+
+  std::optional<FileFault> moveTo(const std::string& name, Folder& to) override {
+    auto* target = dynamic_cast<PosixFolder*>(&to);
+    if (target == nullptr) return FileFault{EXDEV, "not a folder of the same file system"};
+    return outcomeOf(calls().renameat(fd_.get(), name.c_str(), target->fd_.get(), name.c_str()));
+  }
+
+  std::optional<FileFault> removeFile(const std::string& name) override {
+    return outcomeOf(calls().unlinkat(fd_.get(), name.c_str(), 0));
+  }
+
+  std::optional<FileFault> removeFolder(const std::string& name) override {
+    return outcomeOf(calls().unlinkat(fd_.get(), name.c_str(), AT_REMOVEDIR));
+  }
+
+  std::variant<std::unique_ptr<FileLock>, FileFault> lockExclusively() override {
+    // A descriptor of its own, so that the lock ends with the lock object.
+    const int fd = calls().openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return faultOf(errno);
+    auto lock = std::make_unique<DescriptorLock>(calls(), fd);
+    if (calls().flock(fd, LOCK_EX | LOCK_NB) != 0) return faultOf(errno);
+    return std::unique_ptr<FileLock>(std::move(lock));
+  }
+
+  bool removed() override {
+    struct stat status {};
+    return calls().fstat(fd_.get(), &status) != 0 || status.st_nlink == 0;
+  }
+
+  static std::variant<std::unique_ptr<Folder>, FileFault> openFolderAt(SystemCalls& calls, int parent,
+                                                                       const std::string& name) {
+    const int fd = calls.openat(parent, name.c_str(), kFolderFlags);
+    const int error = errno;
+    auto folder = std::make_unique<PosixFolder>(calls, fd);
+    const auto isLink = [&] {
+      struct stat status {};
+      return calls.fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISLNK(status.st_mode);
+    };
+    if (auto unfit = unfitFolder(calls, fd, error, isLink)) return std::move(*unfit);
+    return std::unique_ptr<Folder>(std::move(folder));
+  }
+
+ private:
+  SystemCalls& calls() const { return fd_.calls(); }
+
+  Descriptor fd_;
+};
+
+}  // namespace
+
+std::variant<std::unique_ptr<Folder>, FileFault> PosixFileSystem::openFolder(const std::string& path) {
+  // A final "/" would have the link there followed.
+  std::string own = path;
+  while (own.size() > 1 && own.ends_with('/')) own.pop_back();
+  return PosixFolder::openFolderAt(calls_, AT_FDCWD, own);
+}
+
+std::variant<std::vector<FolderEntry>, FileFault> PosixFileSystem::listFolder(const std::string& path) {
+  const int fd = calls_.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return faultOf(errno);
+  return entriesOf(calls_, fd, [&](const std::string& name) -> std::optional<FileKind> {
+    const auto found = status((path.ends_with('/') ? path : path + '/') + name);
+    if (const auto* entry = std::get_if<FileStatus>(&found)) return entry->kind;
+    return std::nullopt;
+  });
+}
+
 std::variant<FileStatus, FileFault> PosixFileSystem::status(const std::string& path) {
   struct stat status {};
   if (calls_.lstat(path.c_str(), &status) != 0) return faultOf(errno);
-  return fileStatusOf(status);
-}
-
-std::optional<FileFault> PosixFileSystem::rename(const std::string& from, const std::string& to) {
-  return outcomeOf(calls_.rename(from.c_str(), to.c_str()));
+  return fileStatusOf(status, calls_.user());
 }
 
 std::optional<FileFault> PosixFileSystem::removeFile(const std::string& path) {
   return outcomeOf(calls_.unlink(path.c_str()));
 }
 
-std::optional<FileFault> PosixFileSystem::removeFolder(const std::string& path) {
-  return outcomeOf(calls_.rmdir(path.c_str()));
-}
-
-std::optional<FileFault> PosixFileSystem::createFolder(const std::string& path) {
-  return outcomeOf(calls_.mkdir(path.c_str(), 0777));
-}
-
 std::optional<FileFault> PosixFileSystem::checkFolderAccess(const std::string& path) {
   return outcomeOf(calls_.access(path.c_str(), R_OK | W_OK | X_OK));
-}
-
-std::variant<std::unique_ptr<FileLock>, FileFault> PosixFileSystem::lockExclusively(const std::string& path) {
-  const int fd = calls_.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return faultOf(errno);
-  auto lock = std::make_unique<DescriptorLock>(calls_, fd);
-  if (calls_.flock(fd, LOCK_EX | LOCK_NB) != 0) return faultOf(errno);
-  return std::unique_ptr<FileLock>(std::move(lock));
 }
 
 }  // namespace skiffwise

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #if defined(__linux__)
@@ -32,12 +33,16 @@ int SystemCalls::open(const char* path, int flags, mode_t mode) {
 
 int SystemCalls::fstat(int fd, struct stat* status) {
   SKIFFWISE_FAIL_IF_ASKED(fstat)
-  return ::fstat(fd, status);
+  const int result = ::fstat(fd, status);
+  if (result == 0) observed(*status);
+  return result;
 }
 
 int SystemCalls::lstat(const char* path, struct stat* status) {
   SKIFFWISE_FAIL_IF_ASKED(lstat)
-  return ::lstat(path, status);
+  const int result = ::lstat(path, status);
+  if (result == 0) observed(*status);
+  return result;
 }
 
 ssize_t SystemCalls::read(int fd, void* into, std::size_t size) {
@@ -66,11 +71,6 @@ int SystemCalls::close(int fd) {
 int SystemCalls::mkdir(const char* path, mode_t mode) {
   SKIFFWISE_FAIL_IF_ASKED(mkdir)
   return ::mkdir(path, mode);
-}
-
-int SystemCalls::rmdir(const char* path) {
-  SKIFFWISE_FAIL_IF_ASKED(rmdir)
-  return ::rmdir(path);
 }
 
 int SystemCalls::renameNoReplace(const char* from, const char* to) {
@@ -116,7 +116,10 @@ int SystemCalls::openWatch(const char* path) {
 #if defined(__linux__)
   const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (fd < 0) return -1;
-  if (::inotify_add_watch(fd, path, IN_CREATE | IN_MOVED_TO | IN_ONLYDIR) < 0) {
+  // The folder's own end is watched too, so that a watcher can follow it.
+  constexpr std::uint32_t kEvents =
+      IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+  if (::inotify_add_watch(fd, path, kEvents) < 0) {
     const int error = errno;
     ::close(fd);
     errno = error;
@@ -124,7 +127,7 @@ int SystemCalls::openWatch(const char* path) {
   }
   return fd;
 #elif defined(__APPLE__)
-  return ::open(path, O_EVTONLY | O_DIRECTORY | O_CLOEXEC);
+  return ::open(path, O_EVTONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 #else
   static_cast<void>(path);
   errno = ENOSYS;
@@ -136,6 +139,35 @@ int SystemCalls::access(const char* path, int mode) {
   SKIFFWISE_FAIL_IF_ASKED(access)
   return ::access(path, mode);
 }
+
+int SystemCalls::openat(int folder, const char* name, int flags, mode_t mode) {
+  SKIFFWISE_FAIL_IF_ASKED(openat)
+  return ::openat(folder, name, flags, mode);
+}
+
+int SystemCalls::fstatat(int folder, const char* name, struct stat* status, int flags) {
+  SKIFFWISE_FAIL_IF_ASKED(fstatat)
+  const int result = ::fstatat(folder, name, status, flags);
+  if (result == 0) observed(*status);
+  return result;
+}
+
+int SystemCalls::mkdirat(int folder, const char* name, mode_t mode) {
+  SKIFFWISE_FAIL_IF_ASKED(mkdirat)
+  return ::mkdirat(folder, name, mode);
+}
+
+int SystemCalls::renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  SKIFFWISE_FAIL_IF_ASKED(renameat)
+  return ::renameat(fromFolder, from, toFolder, to);
+}
+
+int SystemCalls::unlinkat(int folder, const char* name, int flags) {
+  SKIFFWISE_FAIL_IF_ASKED(unlinkat)
+  return ::unlinkat(folder, name, flags);
+}
+
+uid_t SystemCalls::user() const { return ::geteuid(); }
 
 #undef SKIFFWISE_FAIL_IF_ASKED
 

@@ -21,7 +21,6 @@ class SystemCalls {
     flush,
     close,
     mkdir,
-    rmdir,
     renameNoReplace,
     link,
     unlink,
@@ -30,6 +29,11 @@ class SystemCalls {
     flock,
     openWatch,
     access,
+    openat,
+    fstatat,
+    mkdirat,
+    renameat,
+    unlinkat,
   };
 
   virtual ~SystemCalls() = default;
@@ -44,7 +48,6 @@ class SystemCalls {
   int flush(int fd);
   int close(int fd);
   int mkdir(const char* path, mode_t mode);
-  int rmdir(const char* path);
   // Fails with EEXIST rather than replace to; EINVAL, ENOSYS or ENOTSUP
   // where the file system cannot do it.
   int renameNoReplace(const char* from, const char* to);
@@ -53,16 +56,25 @@ class SystemCalls {
   int rename(const char* from, const char* to);
   int getentropy(void* into, std::size_t size);
   int flock(int fd, int operation);
-  // A descriptor that becomes readable when entries arrive in the folder:
-  // an inotify instance watching it on Linux, the folder opened for events
-  // only on macOS.
+  // A descriptor that becomes readable when entries arrive in the folder or
+  // the folder itself goes: an inotify instance watching it on Linux, the
+  // folder opened for events only on macOS. A symbolic link is not followed.
   int openWatch(const char* path);
   int access(const char* path, int mode);
+  int openat(int folder, const char* name, int flags, mode_t mode = 0);
+  int fstatat(int folder, const char* name, struct stat* status, int flags);
+  int mkdirat(int folder, const char* name, mode_t mode);
+  int renameat(int fromFolder, const char* from, int toFolder, const char* to);
+  int unlinkat(int folder, const char* name, int flags);
+  // The user this process acts as (geteuid), who owns what it creates.
+  [[nodiscard]] virtual uid_t user() const;
 
  protected:
   // Runs before every call. A non-zero result is an errno with which the
   // call then fails without being made.
   virtual int before(Call) { return 0; }
+  // Sees every status that fstat, lstat or fstatat gave, and may change it.
+  virtual void observed(struct stat&) {}
 };
 
 }  // namespace skiffwise

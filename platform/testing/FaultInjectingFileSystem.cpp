@@ -1,5 +1,7 @@
 #include "platform/testing/FaultInjectingFileSystem.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -13,6 +15,15 @@ void FaultInjectingSystemCalls::failEvery(Call call, int error) { always_[call] 
 
 void FaultInjectingSystemCalls::beforeCall(Call call, std::size_t nth, std::function<void()> action) {
   actions_[call].push_back({counts_[call] + nth, std::move(action)});
+}
+
+void FaultInjectingSystemCalls::belongToAnotherUser(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) foreign_.insert({status.st_dev, status.st_ino});
+}
+
+void FaultInjectingSystemCalls::observed(struct stat& status) {
+  if (foreign_.count({status.st_dev, status.st_ino}) != 0) status.st_uid = user() + 1;
 }
 
 std::size_t FaultInjectingSystemCalls::count(Call call) const {

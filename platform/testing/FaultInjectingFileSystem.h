@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/PosixFileSystem.h"
@@ -22,11 +25,16 @@ class FaultInjectingSystemCalls final : public SystemCalls {
   // action runs just before the nth call of that kind from now is made.
   void beforeCall(Call call, std::size_t nth, std::function<void()> action);
 
+  // From now on the file or folder at path (the entry itself, not what a
+  // link leads to) shows as another user's, wherever it is moved.
+  void belongToAnotherUser(const std::string& path);
+
   // Calls of that kind made or failed so far.
   [[nodiscard]] std::size_t count(Call call) const;
 
  protected:
   int before(Call call) override;
+  void observed(struct stat& status) override;
 
  private:
   struct Fault {
@@ -41,6 +49,8 @@ class FaultInjectingSystemCalls final : public SystemCalls {
   std::map<Call, std::vector<Fault>> faults_;
   std::map<Call, int> always_;
   std::map<Call, std::vector<Action>> actions_;
+  // Device and inode of each file shown as another user's.
+  std::set<std::pair<dev_t, ino_t>> foreign_;
 };
 
 namespace detail {

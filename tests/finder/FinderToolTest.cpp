@@ -184,6 +184,21 @@ TEST_F(FinderTool, ChooseReportsOnlyTheFileOfItsOwnChoice) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(requests), {}), 3);
 }
 
+// Refused unread: reading a sparse terabyte would exhaust memory.
+TEST_F(FinderTool, ASnapshotLargerThanOneGibibyteIsNoMenuWithItsReason) {
+  std::filesystem::create_directories(exchange);
+  const auto snapshot = exchange / "menu-snapshot.json";
+  std::ofstream(snapshot) << "";
+  std::filesystem::resize_file(snapshot, std::uintmax_t{1} << 40);
+  for (const char* count : {"", "--count"}) {
+    std::vector<std::string> args{"menu", "--home", home.path().string()};
+    if (*count != '\0') args.emplace_back(count);
+    const auto result = run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "no menu: " + snapshot.string() + " is larger than 1 GiB\n");
+  }
+}
+
 struct NoMenuCase {
   const char* label;
   const char* document;  // none: no snapshot file
@@ -245,8 +260,7 @@ TEST_F(FinderTool, FailedWritesToStandardOutputFail) {
              {SKIFFWISE_FINDER_PATH, "choose", "--home", home.path().string(), "--tag", "0", "/tmp"}}) {
       const auto result = runProgram(args, output);
       EXPECT_EQ(result.status, 1) << args[1];
-      EXPECT_TRUE(result.err.find("skiffwise-finder: cannot write to standard output: ") != std::string::npos)
-          << result.err;
+      EXPECT_TRUE(result.err.find("cannot write to standard output: ") != std::string::npos) << result.err;
     }
   }
 }

@@ -28,9 +28,20 @@ namespace {
 namespace fs = std::filesystem;
 using Call = SystemCalls::Call;
 
+// The folder at path, opened through files, or none after failing the test.
+std::unique_ptr<Folder> opened(FileSystem& files, const std::string& path) {
+  auto folder = files.openFolder(path);
+  if (auto* fault = std::get_if<FileFault>(&folder)) {
+    ADD_FAILURE() << path << ": " << fault->reason;
+    return nullptr;
+  }
+  return std::get<std::unique_ptr<Folder>>(std::move(folder));
+}
+
 class HostFileSystem : public testing::Test {
  protected:
   std::string at(const std::string& name) const { return (folder.path() / name).string(); }
+  std::unique_ptr<Folder> base(FileSystem& through) const { return opened(through, folder.path().string()); }
 
   TemporaryDirectory folder;
   PosixFileSystem files;
@@ -120,6 +131,9 @@ TEST_F(HostFileSystem, OperationsReportTheOperatingSystemsError) {
   writeFile(at("file"), "x");
   fs::create_directory(at("full"));
   writeFile(at("full/inside"), "");
+  const auto here = base(files);
+  ASSERT_TRUE(here);
+  const auto full = opened(files, at("full"));
   const struct {
     const char* label;
     int error;
@@ -128,13 +142,16 @@ TEST_F(HostFileSystem, OperationsReportTheOperatingSystemsError) {
       {"list a missing folder", ENOENT, errorOf(files.listFolder(at("missing")))},
       {"list a file", ENOTDIR, errorOf(files.listFolder(at("file")))},
       {"status of nothing", ENOENT, errorOf(files.status(at("missing")))},
-      {"rename nothing", ENOENT, errorOf(files.rename(at("missing"), at("to")))},
+      {"status of nothing in a folder", ENOENT, errorOf(here->status("missing"))},
+      {"move nothing", ENOENT, errorOf(here->moveTo("missing", *full))},
       {"remove nothing", ENOENT, errorOf(files.removeFile(at("missing")))},
-      {"remove a full folder", ENOTEMPTY, errorOf(files.removeFolder(at("full")))},
-      {"remove a file as a folder", ENOTDIR, errorOf(files.removeFolder(at("file")))},
-      {"create an existing folder", EEXIST, errorOf(files.createFolder(at("full")))},
-      {"create below nothing", ENOENT, errorOf(files.createFolder(at("missing/folder")))},
-      {"lock nothing", ENOENT, errorOf(files.lockExclusively(at("missing")))},
+      {"remove nothing in a folder", ENOENT, errorOf(here->removeFile("missing"))},
+      {"remove a full folder", ENOTEMPTY, errorOf(here->removeFolder("full"))},
+      {"remove a file as a folder", ENOTDIR, errorOf(here->removeFolder("file"))},
+      {"create an existing folder", EEXIST, errorOf(here->createFolder("full"))},
+      {"open nothing", ENOENT, errorOf(files.openFolder(at("missing")))},
+      {"open nothing in a folder", ENOENT, errorOf(here->openFolder("missing"))},
+      {"read nothing", ENOENT, errorOf(here->readFile("missing", 10))},
       {"watch nothing", ENOENT, errorOf(files.watchFolder(at("missing")))},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.error) << c.label;
@@ -152,22 +169,56 @@ TEST_F(HostFileSystem, InjectedFaultsOfEachCallReachTheCaller) {
   } cases[] = {
       {"list", Call::open, [&](FileSystem& f) { return errorOf(f.listFolder(base)); }},
       {"status", Call::lstat, [&](FileSystem& f) { return errorOf(f.status(at("file"))); }},
-      {"rename", Call::rename, [&](FileSystem& f) { return errorOf(f.rename(at("file"), at("moved"))); }},
       {"remove file", Call::unlink, [&](FileSystem& f) { return errorOf(f.removeFile(at("file"))); }},
-      {"remove folder", Call::rmdir, [&](FileSystem& f) { return errorOf(f.removeFolder(at("empty"))); }},
-      {"create folder", Call::mkdir, [&](FileSystem& f) { return errorOf(f.createFolder(at("new"))); }},
-      {"lock: open", Call::open, [&](FileSystem& f) { return errorOf(f.lockExclusively(at("file"))); }},
-      {"lock: flock", Call::flock, [&](FileSystem& f) { return errorOf(f.lockExclusively(at("file"))); }},
+      {"open folder", Call::openat, [&](FileSystem& f) { return errorOf(f.openFolder(base)); }},
+      {"open folder: status", Call::fstat, [&](FileSystem& f) { return errorOf(f.openFolder(base)); }},
       {"watch", Call::openWatch, [&](FileSystem& f) { return errorOf(f.watchFolder(base)); }},
+  };
+  // The same of the operations in an open folder.
+  const struct {
+    const char* label;
+    Call call;
+    std::function<int(Folder&)> operation;
+  } inFolder[] = {
+      {"list", Call::openat, [](Folder& f) { return errorOf(f.list()); }},
+      {"status", Call::fstatat, [](Folder& f) { return errorOf(f.status("file")); }},
+      {"move", Call::renameat,
+       [](Folder& f) {
+         return errorOf(f.moveTo("file", *std::get<std::unique_ptr<Folder>>(f.openFolder("empty"))));
+       }},
+      {"remove file", Call::unlinkat, [](Folder& f) { return errorOf(f.removeFile("file")); }},
+      {"remove folder", Call::unlinkat, [](Folder& f) { return errorOf(f.removeFolder("empty")); }},
+      {"create folder", Call::mkdirat, [](Folder& f) { return errorOf(f.createFolder("new")); }},
+      {"read: open", Call::openat, [](Folder& f) { return errorOf(f.readFile("file", 10)); }},
+      {"read", Call::read, [](Folder& f) { return errorOf(f.readFile("file", 10)); }},
+      {"lock: open", Call::openat, [](Folder& f) { return errorOf(f.lockExclusively()); }},
+      {"lock: flock", Call::flock, [](Folder& f) { return errorOf(f.lockExclusively()); }},
+  };
+  const auto opens = [](const FaultInjectingSystemCalls& calls) {
+    return calls.count(Call::open) + calls.count(Call::openat);
+  };
+  // Nothing was done, and no descriptor is left open.
+  const auto nothingDone = [&](const char* label, const FaultInjectingSystemCalls& calls, Call failed) {
+    EXPECT_TRUE(fs::exists(at("file")) && fs::exists(at("empty")) && !fs::exists(at("new"))) << label;
+    EXPECT_EQ(calls.count(Call::close), opens(calls) - (failed == Call::open || failed == Call::openat))
+        << label;
   };
   for (const auto& c : cases) {
     FaultInjectingFileSystem failing;
     failing.calls.fail(c.call, 1, EIO);
     EXPECT_EQ(c.operation(failing), EIO) << c.label;
-    // Nothing was done, and no descriptor is left open.
-    EXPECT_TRUE(fs::exists(at("file")) && fs::exists(at("empty")) && !fs::exists(at("new"))) << c.label;
-    EXPECT_EQ(failing.calls.count(Call::close), failing.calls.count(Call::open) - (c.call == Call::open))
-        << c.label;
+    nothingDone(c.label, failing.calls, c.call);
+  }
+  for (const auto& c : inFolder) {
+    FaultInjectingFileSystem failing;
+    {
+      auto here = this->base(failing);
+      ASSERT_TRUE(here);
+      // After the folder is open (and, for a move, its target).
+      failing.calls.fail(c.call, 1, EIO);
+      EXPECT_EQ(c.operation(*here), EIO) << c.label;
+    }
+    nothingDone(c.label, failing.calls, c.call);
   }
 }
 
@@ -183,29 +234,112 @@ TEST_F(HostFileSystem, StatusDescribesTheEntryItselfNotWhatALinkLeadsTo) {
   EXPECT_EQ(std::get<FileStatus>(files.status(folder.path().string())).kind, FileKind::folder);
 }
 
-TEST_F(HostFileSystem, RenameReplacesAndRemovalTakesALinkNotItsTarget) {
+TEST_F(HostFileSystem, AMoveReplacesAndRemovalTakesALinkNotItsTarget) {
   writeFile(at("a"), "a");
-  writeFile(at("b"), "b");
-  ASSERT_FALSE(files.rename(at("a"), at("b")));
-  EXPECT_EQ(fileContent(at("b")), "a");
+  fs::create_directory(at("sub"));
+  writeFile(at("sub/a"), "old");
+  const auto here = base(files);
+  ASSERT_TRUE(here);
+  ASSERT_FALSE(here->moveTo("a", *opened(files, at("sub"))));
+  EXPECT_EQ(fileContent(at("sub/a")), "a");
   EXPECT_FALSE(fs::exists(at("a")));
 
-  fs::create_symlink(at("b"), at("link"));
-  ASSERT_FALSE(files.removeFile(at("link")));
-  EXPECT_EQ(fileContent(at("b")), "a");
-  ASSERT_FALSE(files.createFolder(at("made")));
-  ASSERT_FALSE(files.removeFolder(at("made")));
+  fs::create_symlink(at("sub/a"), at("link"));
+  ASSERT_FALSE(here->removeFile("link"));
+  EXPECT_EQ(fileContent(at("sub/a")), "a");
+  const mode_t mask = umask(0);
+  ASSERT_FALSE(here->createFolder("made"));
+  umask(mask);
+  EXPECT_EQ(fs::status(at("made")).permissions(), fs::perms(0700));
+  const auto made = opened(files, at("made"));
+  ASSERT_FALSE(here->removeFolder("made"));
   EXPECT_FALSE(fs::exists(at("made")));
+  EXPECT_TRUE(made->removed());
+  EXPECT_FALSE(here->removed());
+}
+
+// Refused with what the entry is, and never a folder that the path leads
+// to through a link, a final "/" or not.
+TEST_F(HostFileSystem, AFolderOpensOnlyWhenItIsAFolderOfTheUsersOwn) {
+  writeFile(at("file"), "");
+  fs::create_directory(at("folder"));
+  fs::create_directory(at("foreign"));
+  fs::create_directory_symlink(at("folder"), at("link"));
+  faulty.calls.belongToAnotherUser(at("foreign"));
+  const auto foundOf = [](const std::variant<std::unique_ptr<Folder>, FileFault>& result) {
+    return std::holds_alternative<FileFault>(result) ? std::get<FileFault>(result).found
+                                                     : FileFault::Found::nothing;
+  };
+  const auto here = base(faulty);
+  ASSERT_TRUE(here);
+  const struct {
+    const char* name;
+    FileFault::Found found;
+    std::string reason;
+  } cases[] = {
+      {"folder", FileFault::Found::nothing, ""},
+      {"link", FileFault::Found::symbolicLink, "it is a symbolic link"},
+      {"link/", FileFault::Found::symbolicLink, "it is a symbolic link"},
+      {"file", FileFault::Found::notAFolder, "it is not a folder"},
+      {"foreign", FileFault::Found::otherOwner, "it belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    const auto byPath = faulty.openFolder(at(c.name));
+    EXPECT_EQ(foundOf(byPath), c.found) << c.name;
+    const auto* fault = std::get_if<FileFault>(&byPath);
+    EXPECT_EQ(fault ? fault->reason : "", c.reason) << c.name;
+    if (std::string_view(c.name).ends_with('/')) continue;
+    EXPECT_EQ(foundOf(here->openFolder(c.name)), c.found) << c.name;
+  }
+}
+
+// Only a regular file of the user's own, never through a link, never
+// blocking, never more than the limit.
+TEST_F(HostFileSystem, AFileIsReadInAFolderOnlyWhenItIsARegularFileOfTheUsersOwnWithinTheLimit) {
+  writeFile(at("file"), "12345");
+  writeFile(at("foreign"), "12345");
+  fs::create_symlink(at("file"), at("link"));
+  ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+  fs::create_directory(at("folder"));
+  faulty.calls.belongToAnotherUser(at("foreign"));
+  const auto here = base(faulty);
+  ASSERT_TRUE(here);
+  const struct {
+    const char* name;
+    std::uint64_t limit;
+    std::string got;
+  } cases[] = {
+      {"file", 5, "12345"},
+      {"file", 4, "fault larger than 4 bytes"},
+      {"link", 5, "fault it is a symbolic link"},
+      {"fifo", 5, "fault not a regular file"},
+      {"folder", 5, "fault not a regular file"},
+      {"foreign", 5, "fault it belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    const auto read = here->readFile(c.name, c.limit);
+    const auto* fault = std::get_if<FileFault>(&read);
+    EXPECT_EQ(fault ? "fault " + fault->reason : std::string(std::get<WholeFile>(read).bytes.view()), c.got)
+        << c.name;
+  }
+  // Read past the limit though the file looked small: it grew meanwhile.
+  faulty.calls.beforeCall(Call::read, 1, [&] { writeFile(at("file"), "123456789"); });
+  const auto grown = here->readFile("file", 7);
+  ASSERT_TRUE(std::holds_alternative<FileFault>(grown));
+  EXPECT_EQ(std::get<FileFault>(grown).found, FileFault::Found::tooLarge);
 }
 
 TEST_F(HostFileSystem, ALockIsHeldUntilItsObjectGoesOrItsProcessDies) {
   fs::create_directory(at("claim"));
+  const auto claim = opened(files, at("claim"));
+  ASSERT_TRUE(claim);
   {
-    auto held = files.lockExclusively(at("claim"));
+    auto held = claim->lockExclusively();
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<FileLock>>(held));
-    EXPECT_EQ(errorOf(files.lockExclusively(at("claim"))), EWOULDBLOCK);
+    EXPECT_EQ(errorOf(claim->lockExclusively()), EWOULDBLOCK);
+    EXPECT_EQ(errorOf(opened(files, at("claim"))->lockExclusively()), EWOULDBLOCK);
   }
-  EXPECT_EQ(errorOf(files.lockExclusively(at("claim"))), 0);
+  EXPECT_EQ(errorOf(claim->lockExclusively()), 0);
 
   // A child that dies holding the lock leaves it free.
   int ready[2];
@@ -213,7 +347,7 @@ TEST_F(HostFileSystem, ALockIsHeldUntilItsObjectGoesOrItsProcessDies) {
   const pid_t child = fork();
   if (child == 0) {
     PosixFileSystem own;
-    auto lock = own.lockExclusively(at("claim"));
+    auto lock = opened(own, at("claim"))->lockExclusively();
     const char byte = std::holds_alternative<FileFault>(lock) ? 'n' : 'y';
     static_cast<void>(write(ready[1], &byte, 1));
     pause();
@@ -222,18 +356,12 @@ TEST_F(HostFileSystem, ALockIsHeldUntilItsObjectGoesOrItsProcessDies) {
   char byte = 0;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
   EXPECT_EQ(byte, 'y');
-  EXPECT_EQ(errorOf(files.lockExclusively(at("claim"))), EWOULDBLOCK);
+  EXPECT_EQ(errorOf(claim->lockExclusively()), EWOULDBLOCK);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   close(ready[0]);
   close(ready[1]);
-  EXPECT_EQ(errorOf(files.lockExclusively(at("claim"))), 0);
-}
-
-TEST_F(HostFileSystem, ALockFollowsNoSymbolicLink) {
-  fs::create_directory(at("claim"));
-  fs::create_symlink(at("claim"), at("link"));
-  EXPECT_EQ(errorOf(files.lockExclusively(at("link"))), ELOOP);
+  EXPECT_EQ(errorOf(claim->lockExclusively()), 0);
 }
 
 std::unique_ptr<FolderWatch> watching(FileSystem& files, const std::string& path) {
@@ -243,15 +371,29 @@ std::unique_ptr<FolderWatch> watching(FileSystem& files, const std::string& path
                                                   : std::get<std::unique_ptr<FolderWatch>>(std::move(watch));
 }
 
+// What a wait ended with, in a word, or the fault's reason.
+std::string eventOf(const std::variant<WatchEvent, FileFault>& waited) {
+  if (const auto* fault = std::get_if<FileFault>(&waited)) return "fault " + fault->reason;
+  switch (std::get<WatchEvent>(waited)) {
+    case WatchEvent::changed:
+      return "changed";
+    case WatchEvent::folderGone:
+      return "gone";
+    case WatchEvent::stopped:
+      return "stopped";
+  }
+  return "?";
+}
+
 TEST_F(HostFileSystem, AWatchSeesFilesCreatedOrMovedInEvenBeforeItWaits) {
   fs::create_directory(at("watched"));
   writeFile(at("outside"), "x");
   const auto watch = watching(files, at("watched"));
   ASSERT_TRUE(watch);
   writeFile(at("watched/created"), "x");
-  EXPECT_TRUE(watch->waitForChange());
-  ASSERT_FALSE(files.rename(at("outside"), at("watched/moved")));
-  EXPECT_TRUE(watch->waitForChange());
+  EXPECT_EQ(eventOf(watch->waitForChange()), "changed");
+  fs::rename(at("outside"), at("watched/moved"));
+  EXPECT_EQ(eventOf(watch->waitForChange()), "changed");
 }
 
 TEST_F(HostFileSystem, AWatchWaitsUntilAChangeComesOrItIsStopped) {
@@ -259,15 +401,47 @@ TEST_F(HostFileSystem, AWatchWaitsUntilAChangeComesOrItIsStopped) {
   const auto watch = watching(files, at("watched"));
   ASSERT_TRUE(watch);
   std::thread writer([&] { writeFile(at("watched/later"), "x"); });
-  EXPECT_TRUE(watch->waitForChange());
+  EXPECT_EQ(eventOf(watch->waitForChange()), "changed");
   writer.join();
 
   std::thread stopper([&] { watch->stop(); });
-  EXPECT_FALSE(watch->waitForChange());
+  EXPECT_EQ(eventOf(watch->waitForChange()), "stopped");
   stopper.join();
   // Stopped for good, changes or not.
   writeFile(at("watched/after"), "x");
-  EXPECT_FALSE(watch->waitForChange());
+  EXPECT_EQ(eventOf(watch->waitForChange()), "stopped");
+}
+
+TEST_F(HostFileSystem, AWatchFollowsItsFolderWhenItIsRemovedMovedOrMadeAgain) {
+  fs::create_directory(at("watched"));
+  const auto watch = watching(files, at("watched"));
+  ASSERT_TRUE(watch);
+  fs::remove(at("watched"));
+  EXPECT_EQ(eventOf(watch->waitForChange()), "gone");
+  EXPECT_EQ(watch->watchAgain().value_or(FileFault{}).error, ENOENT);
+  fs::create_directory(at("watched"));
+  ASSERT_FALSE(watch->watchAgain());
+  writeFile(at("watched/after"), "x");
+  EXPECT_EQ(eventOf(watch->waitForChange()), "changed");
+
+  fs::rename(at("watched"), at("moved"));
+  EXPECT_EQ(eventOf(watch->waitForChange()), "gone");
+  fs::create_directory(at("watched"));
+  ASSERT_FALSE(watch->watchAgain());
+  // The folder moved away is watched no more.
+  writeFile(at("moved/unseen"), "x");
+  writeFile(at("watched/seen"), "x");
+  EXPECT_EQ(eventOf(watch->waitForChange()), "changed");
+}
+
+TEST_F(HostFileSystem, AWatchThatCannotBeSetIsAFault) {
+  fs::create_directory(at("folder"));
+  fs::create_directory_symlink(at("folder"), at("link"));
+  EXPECT_TRUE(std::holds_alternative<FileFault>(files.watchFolder(at("link"))));
+  EXPECT_EQ(std::get<FileFault>(files.watchFolder(at("missing"))).error, ENOENT);
+  FaultInjectingFileSystem failing;
+  failing.calls.fail(Call::openWatch, 1, EMFILE);
+  EXPECT_EQ(std::get<FileFault>(failing.watchFolder(at("folder"))).error, EMFILE);
 }
 
 FolderWatch* watchForSignal = nullptr;
@@ -284,7 +458,7 @@ TEST_F(HostFileSystem, AWatchCanBeStoppedFromASignalHandler) {
   sigaction(SIGUSR1, &action, &before);
   const pthread_t waiter = pthread_self();
   std::thread signaller([waiter] { pthread_kill(waiter, SIGUSR1); });
-  EXPECT_FALSE(watch->waitForChange());
+  EXPECT_EQ(eventOf(watch->waitForChange()), "stopped");
   signaller.join();
   sigaction(SIGUSR1, &before, nullptr);
   watchForSignal = nullptr;

@@ -74,19 +74,27 @@ TEST_F(PrintedNames, TakeEscapesItsMessagesButNotItsJsonLines) {
   const std::string good = *newRequestFileName(files);
   ASSERT_TRUE(
       files.writeNewFileAtomically(requestsFolder, good, *writeMoveRequest({"ask", dest, {"/s"}})).written());
-  // A request that cannot be read, and nowhere to put it aside.
+  // A request that cannot be read, and at first nowhere to put it aside.
   const std::string bad = *newRequestFileName(files);
   ASSERT_TRUE(files.writeNewFileAtomically(requestsFolder, bad, "{}").written());
-  writeFile(pathIn(forgingExchange, kRejectedFolderName), "");
+  const std::string rejectedFolder = pathIn(forgingExchange, kRejectedFolderName);
+  writeFile(rejectedFolder, "");
+  const auto refused = run({"take", "--home", forgingHome.string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(shownHome), std::string::npos) << refused.err;
+  expectNoForgedLine(refused.err);
+  fs::remove(rejectedFolder);
+
   const auto taken = run({"take", "--home", forgingHome.string()});
   EXPECT_NE(taken.err.find("rejected " + bad + ": "), std::string::npos) << taken.err;
-  EXPECT_NE(taken.err.find(shownHome), std::string::npos) << taken.err;
   expectNoForgedLine(taken.err);
 
-  const auto read = readMoveRequest(taken.out);
-  ASSERT_TRUE(std::holds_alternative<MoveRequest>(read)) << taken.out;
+  // The good request goes out in whichever run came to it first.
+  const std::string delivered = refused.out + taken.out;
+  const auto read = readMoveRequest(delivered);
+  ASSERT_TRUE(std::holds_alternative<MoveRequest>(read)) << delivered;
   EXPECT_EQ(std::get<MoveRequest>(read).dest, dest);
-  EXPECT_NE(taken.out.find("\xe2\x80\xae"), std::string::npos) << taken.out;
+  EXPECT_NE(delivered.find("\xe2\x80\xae"), std::string::npos) << delivered;
 }
 
 }  // namespace

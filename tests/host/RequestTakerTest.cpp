@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "exchange/ExchangeDirectory.h"
+#include "exchange/FileSizeBounds.h"
 #include "host/HostPaths.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/testing/FaultInjectingFileSystem.h"
@@ -66,6 +71,13 @@ class RequestTakerTest : public testing::Test {
     return seen;
   }
 
+  // An exclusive lock on the folder, as another taker takes it.
+  std::variant<std::unique_ptr<FileLock>, FileFault> lockOf(const std::string& folder) {
+    auto opened = files.openFolder(folder);
+    if (auto* fault = std::get_if<FileFault>(&opened)) return std::move(*fault);
+    return std::get<std::unique_ptr<Folder>>(opened)->lockExclusively();
+  }
+
   std::vector<std::string> namesIn(const std::string& folder) const {
     std::vector<std::string> names;
     std::error_code missing;
@@ -108,27 +120,37 @@ TEST_F(RequestTakerTest, ARequestNotDoneIsDeliveredAgainByTheNextTaker) {
     EXPECT_EQ(namesIn(requests), std::vector<std::string>{requestName(2)});
     const auto own = namesIn(taken);
     ASSERT_EQ(own.size(), 1u);
-    EXPECT_EQ(std::get<FileFault>(files.lockExclusively(pathIn(taken, own[0]))).error, EWOULDBLOCK);
+    EXPECT_EQ(std::get<FileFault>(lockOf(pathIn(taken, own[0]))).error, EWOULDBLOCK);
   }
   RequestTaker next(files, exchange);
   EXPECT_EQ(takeAll(next), (std::vector<std::string>{"first", "second", "none"}));
 }
 
 TEST_F(RequestTakerTest, TakesOverTheClaimsOfDeadTakersFirstAndLeavesLiveOnesAlone) {
-  for (const char* folder : {"dead", "alive"}) fs::create_directories(pathIn(taken, folder));
-  writeFileModified(pathIn(taken, "dead/" + requestName(8)), requestText("dead, later"),
+  const std::string dead = "fedcba9876543210";
+  const std::string alive = "0123456789abcdef";
+  // Not named as a taker names its folder: none of the exchange's.
+  const std::string other = "0123456789ABCDEF";
+  for (const auto& folder : {dead, alive, other, std::string("empty0123456789a")})
+    fs::create_directories(pathIn(taken, folder));
+  fs::create_directories(pathIn(taken, "0000000000000000"));
+  writeFileModified(pathIn(taken, dead + "/" + requestName(8)), requestText("dead, later"),
                     {kNow.seconds - 50, 0});
-  writeFileModified(pathIn(taken, "dead/" + requestName(9)), requestText("dead, earlier"),
+  writeFileModified(pathIn(taken, dead + "/" + requestName(9)), requestText("dead, earlier"),
                     {kNow.seconds - 60, 0});
-  writeFile(pathIn(taken, "alive/" + requestName(7)), requestText("alive"));
+  writeFile(pathIn(taken, alive + "/" + requestName(7)), requestText("alive"));
+  writeFile(pathIn(taken, other + "/" + requestName(6)), requestText("other"));
   queue(1, requestText("waiting"), {kNow.seconds - 100, 0});
-  const auto alive = files.lockExclusively(pathIn(taken, "alive"));
-  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<FileLock>>(alive));
+  const auto held = lockOf(pathIn(taken, alive));
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<FileLock>>(held));
 
   RequestTaker taker(files, exchange);
   EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"dead, earlier", "dead, later", "waiting", "none"}));
-  EXPECT_FALSE(fs::exists(pathIn(taken, "dead")));
-  EXPECT_EQ(namesIn(pathIn(taken, "alive")), std::vector<std::string>{requestName(7)});
+  EXPECT_FALSE(fs::exists(pathIn(taken, dead)));
+  // A dead taker's empty folder goes too.
+  EXPECT_FALSE(fs::exists(pathIn(taken, "0000000000000000")));
+  EXPECT_EQ(namesIn(pathIn(taken, alive)), std::vector<std::string>{requestName(7)});
+  EXPECT_EQ(namesIn(pathIn(taken, other)), std::vector<std::string>{requestName(6)});
 }
 
 TEST_F(RequestTakerTest, UnreadableRequestsGoToRejectedWithTheirReason) {
@@ -170,7 +192,7 @@ TEST_F(RequestTakerTest, ARequestClaimedElsewhereFirstIsPassedOver) {
   queue(2, requestText("kept"), {kNow.seconds - 10, 0});
   FaultInjectingFileSystem racing;
   // Another taker's rename gets there first.
-  racing.calls.beforeCall(Call::rename, 1, [&] { fs::remove(pathIn(requests, requestName(1))); });
+  racing.calls.beforeCall(Call::renameat, 1, [&] { fs::remove(pathIn(requests, requestName(1))); });
   RequestTaker taker(racing, exchange);
   EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"kept", "none"}));
 }
@@ -183,7 +205,7 @@ TEST_F(RequestTakerTest, AFolderOfItsOwnIsFoundPastAnotherTakersTakeOver) {
   racing.calls.beforeCall(Call::flock, 1, [&] {
     const auto made = namesIn(taken);
     ASSERT_EQ(made.size(), 1u);
-    otherTaker = std::get<std::unique_ptr<FileLock>>(files.lockExclusively(pathIn(taken, made[0])));
+    otherTaker = std::get<std::unique_ptr<FileLock>>(lockOf(pathIn(taken, made[0])));
   });
   RequestTaker taker(racing, exchange);
   EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"first", "none"}));
@@ -196,11 +218,13 @@ TEST_F(RequestTakerTest, FaultsOfTheExchangeDirectoryReachTheCaller) {
     std::size_t nth;
     std::string described;
   } cases[] = {
+      {Call::openat, 1, "fault cannot read " + exchange + ": Permission denied"},
       // Taken is looked at first, for the claims of dead takers.
-      {Call::open, 1, "fault cannot read " + taken + ": Permission denied"},
-      {Call::open, 2, "fault cannot read " + requests + ": Permission denied"},
-      {Call::mkdir, 1, "fault cannot create " + taken + ": Permission denied"},
-      {Call::rename, 1, "fault cannot claim " + pathIn(requests, requestName(1)) + ": Permission denied"},
+      {Call::openat, 2, "fault cannot read " + taken + ": Permission denied"},
+      {Call::openat, 4, "fault cannot read " + requests + ": Permission denied"},
+      {Call::openat, 5, "fault cannot read " + requests + ": Permission denied"},
+      {Call::mkdirat, 1, "fault cannot create " + taken + ": Permission denied"},
+      {Call::renameat, 1, "fault cannot claim " + pathIn(requests, requestName(1)) + ": Permission denied"},
   };
   for (const auto& c : cases) {
     FaultInjectingFileSystem failing;
@@ -215,7 +239,7 @@ TEST_F(RequestTakerTest, ARejectThatCannotBeMovedStaysClaimedAndSaysSo) {
   queue(1, "{", {kNow.seconds - 20, 0});
   FaultInjectingFileSystem failing;
   // The first rename claims; the second would move it to Rejected.
-  failing.calls.fail(Call::rename, 2, EIO);
+  failing.calls.fail(Call::renameat, 2, EIO);
   std::string own;
   {
     RequestTaker taker(failing, exchange);
@@ -226,6 +250,168 @@ TEST_F(RequestTakerTest, ARejectThatCannotBeMovedStaysClaimedAndSaysSo) {
                         ": cannot move it to " + rejected + ": Input/output error");
   }
   EXPECT_EQ(namesIn(own), std::vector<std::string>{requestName(1)});
+}
+
+}  // namespace
+}  // namespace skiffwise
+
+namespace skiffwise {
+namespace {
+
+// The file system as a real user's machine has it: folders removed, made
+// again, swapped for links or owned by someone else between two looks.
+class MessyFileSystemTest : public RequestTakerTest {
+ protected:
+  std::string outsideFile() const { return (outside.path() / "secret").string(); }
+
+  TemporaryDirectory outside;
+  FaultInjectingFileSystem faulty;
+};
+
+TEST_F(MessyFileSystemTest, AClaimFolderRemovedMidRunIsMadeAgain) {
+  queue(1, requestText("first"), {kNow.seconds - 30, 0});
+  queue(2, requestText("second"), {kNow.seconds - 20, 0});
+  RequestTaker taker(faulty, exchange);
+  auto first = taker.next(kNow);
+  ASSERT_EQ(described(first), "first");
+  ASSERT_FALSE(taker.done(std::get<TakenRequest>(first)));
+  // A user cleaning up, just before the next claim.
+  faulty.calls.beforeCall(Call::renameat, 1, [&] { fs::remove_all(taken); });
+  EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"second", "none"}));
+  // The first claim, the one into the removed folder, and the one again.
+  EXPECT_EQ(faulty.calls.count(Call::renameat), 3u);
+  EXPECT_EQ(namesIn(taken).size(), 1u);
+}
+
+TEST_F(MessyFileSystemTest, RequestsRemovedAndMadeAgainIsTakenFrom) {
+  queue(1, requestText("first"), {kNow.seconds - 30, 0});
+  RequestTaker taker(faulty, exchange);
+  EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"first", "none"}));
+  fs::remove_all(requests);
+  fs::create_directory(requests);
+  queue(2, requestText("again"), {kNow.seconds - 20, 0});
+  EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"again", "none"}));
+}
+
+// Swapped between the listing and the claim: the claim moves what is there
+// now, and reading it gives a rejection, never what a link leads to, and
+// never a wait.
+TEST_F(MessyFileSystemTest, ARequestSwappedAfterListingIsRejectedUnread) {
+  writeFile(outsideFile(), requestText("outside"));
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> swap;
+    std::string reason;
+  } cases[] = {
+      {"a link", [&](const std::string& path) { fs::create_symlink(outsideFile(), path); },
+       "cannot read it: it is a symbolic link"},
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       "cannot read it: not a regular file"},
+      {"another user's",
+       [&](const std::string& path) {
+         writeFile(path, requestText("planted"));
+         faulty.calls.belongToAnotherUser(path);
+       },
+       "cannot read it: it belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(exchange);
+    fs::create_directories(requests);
+    queue(1, requestText("listed"), {kNow.seconds - 30, 0});
+    faulty.calls.beforeCall(Call::renameat, 1, [&] {
+      fs::remove(pathIn(requests, requestName(1)));
+      c.swap(pathIn(requests, requestName(1)));
+    });
+    RequestTaker taker(faulty, exchange);
+    EXPECT_EQ(takeAll(taker),
+              (std::vector<std::string>{"rejected " + requestName(1) + ": " + c.reason, "none"}));
+    EXPECT_EQ(namesIn(rejected), std::vector<std::string>{requestName(1)});
+    EXPECT_EQ(fileContent(outsideFile()), requestText("outside"));
+  }
+}
+
+TEST_F(MessyFileSystemTest, AnOversizedRequestIsRejectedUnreadAndTheNextDelivered) {
+  const std::string huge = pathIn(requests, requestName(1));
+  writeFile(huge, "");
+  // Sparse: a terabyte of nothing, which reading would have to hold.
+  ASSERT_EQ(truncate(huge.c_str(), off_t{1} << 40), 0);
+  setModified(huge, {kNow.seconds - 30, 0});
+  queue(2, requestText("behind it"), {kNow.seconds - 20, 0});
+  RequestTaker taker(faulty, exchange);
+  EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"rejected " + requestName(1) + ": larger than 64 MiB",
+                                                      "behind it", "none"}));
+  EXPECT_EQ(faulty.calls.count(Call::read), 2u);
+  EXPECT_EQ(namesIn(rejected), std::vector<std::string>{requestName(1)});
+}
+
+TEST_F(MessyFileSystemTest, AtTheBoundARequestIsStillRead) {
+  const std::string text = requestText("long");
+  writeFileModified(pathIn(requests, requestName(1)),
+                    text + std::string(kMaxRequestFileSize - text.size(), ' '), {kNow.seconds - 30, 0});
+  RequestTaker taker(faulty, exchange);
+  EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"long", "none"}));
+}
+
+// Nothing in a folder the links lead to is read, moved or removed.
+TEST_F(MessyFileSystemTest, FoldersThatAreLinksOrAnotherUsersStopTheTakerAndTouchNothing) {
+  const struct {
+    const char* name;
+    std::string folder;
+    bool link;
+    std::string fault;
+  } cases[] = {
+      {"Requests a link", requests, true, "fault cannot read " + requests + ": it is a symbolic link"},
+      {"Taken a link", taken, true, "fault cannot read " + taken + ": it is a symbolic link"},
+      {"Rejected a link", rejected, true, "fault cannot read " + rejected + ": it is a symbolic link"},
+      {"Requests another user's", requests, false,
+       "fault cannot read " + requests + ": it belongs to another user"},
+      {"Taken another user's", taken, false, "fault cannot read " + taken + ": it belongs to another user"},
+      {"Rejected another user's", rejected, false,
+       "fault cannot read " + rejected + ": it belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(exchange);
+    fs::remove_all(outside.path());
+    fs::create_directories(outside.path() / "fedcba9876543210");
+    writeFile(outside.path() / requestName(5), requestText("outside"));
+    writeFile(outside.path() / "fedcba9876543210" / requestName(6), requestText("outside claim"));
+    writeFileModified(outside.path() / temporaryNameOf(requestName(7)), "{", {kNow.seconds - 3600, 0});
+    fs::create_directories(requests);
+    queue(1, "unreadable", {kNow.seconds - 30, 0});
+    // Of its own, since inodes marked as another user's come back in later cases.
+    FaultInjectingFileSystem foreign;
+    if (c.link) {
+      fs::remove_all(c.folder);
+      fs::create_directory_symlink(outside.path(), c.folder);
+    } else {
+      fs::create_directories(c.folder);
+      foreign.calls.belongToAnotherUser(c.folder);
+    }
+    RequestTaker taker(foreign, exchange);
+    EXPECT_EQ(takeAll(taker).back(), c.fault);
+    EXPECT_EQ(
+        namesIn(outside.path().string()),
+        (std::vector<std::string>{temporaryNameOf(requestName(7)), requestName(5), "fedcba9876543210"}));
+    EXPECT_EQ(namesIn((outside.path() / "fedcba9876543210").string()),
+              std::vector<std::string>{requestName(6)});
+  }
+}
+
+TEST_F(MessyFileSystemTest, AStopAskedEndsTheClaimLoop) {
+  for (int n = 1; n <= 3; ++n)
+    queue(n, requestText(std::string("r").append(std::to_string(n))), {kNow.seconds - 30 + n, 0});
+  bool stop = false;
+  // Every claim lost to another taker: without the stop, the taker would go on.
+  faulty.calls.beforeCall(Call::renameat, 1, [&] {
+    fs::remove(pathIn(requests, requestName(1)));
+    stop = true;
+  });
+  RequestTaker taker(faulty, exchange, [&] { return stop; });
+  EXPECT_EQ(described(taker.next(kNow)), "none");
+  EXPECT_EQ(faulty.calls.count(Call::renameat), 1u);
+  EXPECT_EQ(namesIn(requests), (std::vector<std::string>{requestName(2), requestName(3)}));
 }
 
 }  // namespace

@@ -27,6 +27,19 @@ const std::string kA = "0A8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json";
 const std::string kB = "1B8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json";
 const std::string kC = "2C8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json";
 
+// Names of claim folders, as takers make them.
+const std::string kAlive = "0123456789abcdef";
+const std::string kDead = "fedcba9876543210";
+
+std::unique_ptr<Folder> opened(FileSystem& through, const std::string& path) {
+  auto folder = through.openFolder(path);
+  if (auto* fault = std::get_if<FileFault>(&folder)) {
+    ADD_FAILURE() << fault->reason;
+    return nullptr;
+  }
+  return std::get<std::unique_ptr<Folder>>(std::move(folder));
+}
+
 class RequestsScanTest : public testing::Test {
  protected:
   RequestsScanTest() {
@@ -35,7 +48,7 @@ class RequestsScanTest : public testing::Test {
   }
 
   RequestsFolderScan scanned() {
-    auto scan = scanRequestsFolder(files, requests, kNow);
+    auto scan = scanRequestsFolder(*opened(files, requests), requests, kNow);
     if (auto* fault = std::get_if<FileFault>(&scan)) ADD_FAILURE() << fault->reason;
     return std::get_if<RequestsFolderScan>(&scan) ? std::get<RequestsFolderScan>(std::move(scan))
                                                   : RequestsFolderScan{};
@@ -100,7 +113,7 @@ TEST_F(RequestsScanTest, AMissingFolderHoldsNothingAndOneThatCannotBeReadIsAFaul
   writeFile(requests, "not a folder");
   const auto notFolder = scanRequests(files, exchange, kNow);
   ASSERT_TRUE(std::holds_alternative<FileFault>(notFolder));
-  EXPECT_EQ(std::get<FileFault>(notFolder).reason, "cannot read " + requests + ": Not a directory");
+  EXPECT_EQ(std::get<FileFault>(notFolder).reason, "cannot read " + requests + ": it is not a folder");
 }
 
 TEST_F(RequestsScanTest, FaultsOfTheSystemCallsReachTheCaller) {
@@ -110,15 +123,16 @@ TEST_F(RequestsScanTest, FaultsOfTheSystemCallsReachTheCaller) {
     int error;
     bool fault;
   } cases[] = {
-      {Call::open, EACCES, true},
-      {Call::lstat, EIO, true},
+      {Call::openat, EACCES, true},
+      {Call::fstatat, EIO, true},
       // Claimed by another taker between the listing and the look.
-      {Call::lstat, ENOENT, false},
+      {Call::fstatat, ENOENT, false},
   };
   for (const auto& c : cases) {
     FaultInjectingFileSystem faulty;
+    const auto folder = opened(faulty, requests);
     faulty.calls.fail(c.call, 1, c.error);
-    const auto scan = scanRequestsFolder(faulty, requests, kNow);
+    const auto scan = scanRequestsFolder(*folder, requests, kNow);
     ASSERT_EQ(std::holds_alternative<FileFault>(scan), c.fault) << static_cast<int>(c.call);
     if (c.fault) {
       EXPECT_EQ(std::get<FileFault>(scan).error, c.error);
@@ -129,22 +143,68 @@ TEST_F(RequestsScanTest, FaultsOfTheSystemCallsReachTheCaller) {
 }
 
 TEST_F(RequestsScanTest, AClaimIsAbandonedExactlyWhenItsLockCanBeGot) {
-  for (const char* name : {"alive", "dead"}) fs::create_directory(pathIn(taken, name));
+  for (const auto& name : {kAlive, kDead, std::string("not-a-claim")})
+    fs::create_directory(pathIn(taken, name));
   writeFile(pathIn(taken, "a file"), "");
-  auto held = files.lockExclusively(pathIn(taken, "alive"));
+  auto held = opened(files, pathIn(taken, kAlive))->lockExclusively();
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<FileLock>>(held));
 
   const auto scan = scanRequests(files, exchange, kNow);
   ASSERT_TRUE(std::holds_alternative<RequestsScan>(scan));
-  EXPECT_EQ(std::get<RequestsScan>(scan).abandonedClaims, std::vector<std::string>{"dead"});
+  // Empty, so only for the next taker to remove.
+  EXPECT_EQ(std::get<RequestsScan>(scan).emptyAbandonedClaims, std::vector<std::string>{kDead});
+  writeFile(pathIn(taken, kDead + "/" + kA), "{}");
+  EXPECT_EQ(std::get<RequestsScan>(scanRequests(files, exchange, kNow)).abandonedClaims,
+            std::vector<std::string>{kDead});
 
   // The scan let its lock go again; lockAbandonedClaims keeps it.
-  auto claims = lockAbandonedClaims(files, taken);
+  auto claims = lockAbandonedClaims(*opened(files, taken), taken);
   ASSERT_TRUE(std::holds_alternative<std::vector<AbandonedClaim>>(claims));
   ASSERT_EQ(std::get<std::vector<AbandonedClaim>>(claims).size(), 1u);
-  const auto again = files.lockExclusively(pathIn(taken, "dead"));
+  const auto again = opened(files, pathIn(taken, kDead))->lockExclusively();
   ASSERT_TRUE(std::holds_alternative<FileFault>(again));
   EXPECT_EQ(std::get<FileFault>(again).error, EWOULDBLOCK);
+}
+
+// Nothing below a folder that is a link or another user's is looked at,
+// let alone locked, moved or removed.
+TEST_F(RequestsScanTest, FoldersThatAreLinksOrAnotherUsersAreRefused) {
+  TemporaryDirectory outside;
+  const struct {
+    const char* name;
+    std::string folder;
+    bool link;
+    std::string reason;
+  } cases[] = {
+      {"Requests a link", requests, true, "cannot read " + requests + ": it is a symbolic link"},
+      {"Taken a link", taken, true, "cannot read " + taken + ": it is a symbolic link"},
+      {"a claim a link", pathIn(taken, kDead), true,
+       "cannot read " + pathIn(taken, kDead) + ": it is a symbolic link"},
+      {"Requests another user's", requests, false,
+       "cannot read " + requests + ": it belongs to another user"},
+      {"Taken another user's", taken, false, "cannot read " + taken + ": it belongs to another user"},
+      {"a claim another user's", pathIn(taken, kDead), false,
+       "cannot read " + pathIn(taken, kDead) + ": it belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(exchange);
+    fs::create_directories(requests);
+    fs::create_directories(taken);
+    FaultInjectingFileSystem faulty;
+    if (c.link) {
+      fs::remove_all(c.folder);
+      fs::create_directory_symlink(outside.path(), c.folder);
+    } else {
+      fs::create_directories(c.folder);
+      faulty.calls.belongToAnotherUser(c.folder);
+    }
+    const auto scan = scanRequests(faulty, exchange, kNow);
+    ASSERT_TRUE(std::holds_alternative<FileFault>(scan));
+    EXPECT_EQ(std::get<FileFault>(scan).reason, c.reason);
+    EXPECT_EQ(std::get<FileFault>(scan).found,
+              c.link ? FileFault::Found::symbolicLink : FileFault::Found::otherOwner);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "exchange/ExchangeDirectory.h"
+#include "exchange/FileSizeBounds.h"
 #include "host/HostPaths.h"
 #include "host/WholeFileOf.h"
 #include "platform/posix/PosixFileSystem.h"
@@ -106,8 +107,8 @@ TEST_F(SnapshotPublisher, ADocumentThatIsNotReadWholeIsRefusedAndTouchesNothing)
       EXPECT_EQ(treeOf(home.path()), tree);
     }
     // As the extension reads files: one that cannot be read is refused too.
-    const auto missing =
-        publishSnapshot(files, exchange, files.readWholeFile("/nonexistent"), "/nonexistent", kNow);
+    const auto missing = publishSnapshot(
+        files, exchange, files.readWholeFile("/nonexistent", kMaxSnapshotFileSize), "/nonexistent", kNow);
     EXPECT_EQ(missing.kind, PublishOutcome::Kind::refused);
     EXPECT_EQ(missing.verdict.line, "no menu: cannot read /nonexistent: No such file or directory");
     EXPECT_EQ(treeOf(home.path()), tree);

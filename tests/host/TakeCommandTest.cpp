@@ -76,7 +76,7 @@ TEST_F(TakeCommand, NoExchangeDirectoryIsNoRequestButAnUnreadableOneExitsOne) {
   writeFile(requests, "");
   const auto unreadable = run(homeArgs({"take"}));
   EXPECT_EQ(unreadable.status, 1);
-  EXPECT_EQ(unreadable.err, "cannot read " + requests + ": Not a directory\n");
+  EXPECT_EQ(unreadable.err, "cannot read " + requests + ": it is not a folder\n");
 }
 
 TEST_F(TakeCommand, ARequestThatCannotBePrintedStaysClaimedForTheNextTaker) {

@@ -2,8 +2,9 @@
 
 namespace skiffwise::finder {
 
-std::variant<WholeFile, FileFault> RecordingFileSystem::readWholeFile(const std::string& path) {
-  auto outcome = PosixFileSystem::readWholeFile(path);
+std::variant<WholeFile, FileFault> RecordingFileSystem::readWholeFile(const std::string& path,
+                                                                      std::uint64_t limit) {
+  auto outcome = PosixFileSystem::readWholeFile(path, limit);
   if (const auto* whole = std::get_if<WholeFile>(&outcome)) {
     lastRead = Read{path, std::string(whole->bytes.view()), whole->opened, whole->afterRead};
   } else {

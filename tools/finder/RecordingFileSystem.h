@@ -14,7 +14,7 @@ namespace skiffwise::finder {
 // its own requests did.
 class RecordingFileSystem final : public PosixFileSystem {
  public:
-  std::variant<WholeFile, FileFault> readWholeFile(const std::string& path) override;
+  std::variant<WholeFile, FileFault> readWholeFile(const std::string& path, std::uint64_t limit) override;
   AtomicWriteResult writeNewFileAtomically(const std::string& folder, const std::string& name,
                                            std::string_view bytes) override;
 

@@ -13,8 +13,8 @@ bool writeToStandardOutput(std::string_view text) {
       std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
   if (!written) {
     const int error = errno;
-    std::cerr << "skiffwise-finder: cannot write to standard output: "
-              << (error != 0 ? std::strerror(error) : "write failed") << "\n";
+    std::cerr << "cannot write to standard output: " << (error != 0 ? std::strerror(error) : "write failed")
+              << "\n";
   }
   return written;
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -123,6 +124,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   try {
     return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "skiffwise-finder: not enough memory\n";
+    return 1;
   } catch (const std::exception& error) {
     std::cerr << "skiffwise-finder: " << skiffwise::printableText(error.what()) << "\n";
     return 1;

@@ -1,7 +1,10 @@
 #include "tools/host/DoctorCommand.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
-#include <iostream>
+#include <ostream>
+#include <streambuf>
 #include <system_error>
 
 #include "host/HostPaths.h"
@@ -9,8 +12,46 @@
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/posix/ProgramRunner.h"
 #include "tools/host/ExchangeDirectoryOption.h"
+#include "tools/host/StandardOutput.h"
 
 namespace skiffwise::host {
+
+namespace {
+
+// Standard output as a stream that keeps the error of its first failed
+// write, which later calls would otherwise overwrite.
+class StandardOutputBuffer final : public std::streambuf {
+ public:
+  [[nodiscard]] int error() const { return error_; }
+
+ protected:
+  std::streamsize xsputn(const char* text, std::streamsize size) override {
+    if (error_ != 0) return 0;
+    errno = 0;
+    const auto written = std::fwrite(text, 1, static_cast<std::size_t>(size), stdout);
+    if (written != static_cast<std::size_t>(size)) failed();
+    return static_cast<std::streamsize>(written);
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+  int sync() override {
+    if (error_ != 0) return -1;
+    errno = 0;
+    if (std::fflush(stdout) == 0) return 0;
+    failed();
+    return -1;
+  }
+
+ private:
+  void failed() { error_ = errno != 0 ? errno : EIO; }
+
+  int error_ = 0;
+};
+
+}  // namespace
 
 int runDoctor(const DoctorOptions& options) {
   DoctorSetup setup;
@@ -26,7 +67,11 @@ int runDoctor(const DoctorOptions& options) {
   setup.mac.fix = options.fix;
   PosixFileSystem files;
   PosixProgramRunner runner;
-  return runDoctorChecks(setup, files, runner, std::cout);
+  StandardOutputBuffer buffer;
+  std::ostream out(&buffer);
+  const int status = runDoctorChecks(setup, files, runner, out);
+  if (buffer.error() != 0) failedOutput(buffer.error());
+  return status;
 }
 
 }  // namespace skiffwise::host

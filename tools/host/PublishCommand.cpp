@@ -1,8 +1,13 @@
+#include <algorithm>
+#include <array>
 #include <chrono>
-#include <iostream>
-#include <iterator>
+#include <cstdio>
+#include <new>
 #include <variant>
+#include <vector>
 
+#include "exchange/ExchangeDirectory.h"
+#include "exchange/FileSizeBounds.h"
 #include "exchange/Snapshot.h"
 #include "host/FolderTree.h"
 #include "host/HostPaths.h"
@@ -22,11 +27,27 @@ struct Document {
   std::string path;
 };
 
+// Read no further than one byte past the bound, which the verdict then
+// refuses, and never into more memory than that.
 std::optional<Document> standardInput() {
-  std::cin.exceptions(std::ios::goodbit);
-  const std::string bytes{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-  if (std::cin.bad()) return std::nullopt;
-  return Document{wholeFileOf(bytes), "standard input"};
+  constexpr std::size_t kMost = kMaxSnapshotFileSize + 1;
+  std::vector<char> bytes;
+  std::array<char, std::size_t{64} * 1024> block{};
+  try {
+    while (bytes.size() < kMost) {
+      const std::size_t got =
+          std::fread(block.data(), 1, std::min(block.size(), kMost - bytes.size()), stdin);
+      if (got == 0) break;
+      if (bytes.capacity() < bytes.size() + got) {
+        bytes.reserve(std::min(std::max(2 * bytes.capacity(), bytes.size() + got), kMost));
+      }
+      bytes.insert(bytes.end(), block.data(), block.data() + got);
+    }
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  if (std::ferror(stdin) != 0) return std::nullopt;
+  return Document{wholeFileOf({bytes.data(), bytes.size()}), "standard input"};
 }
 
 // The tree's snapshot as written, or none after saying why.
@@ -58,12 +79,12 @@ int runPublish(const PublishOptions& options) {
     document = standardInput();
     if (!document) warn("not published: cannot read standard input");
   } else {
-    document = Document{files.readWholeFile(*options.file), *options.file};
+    document = Document{files.readWholeFile(*options.file, kMaxSnapshotFileSize), *options.file};
   }
   if (!document) return 1;
 
-  const auto outcome = publishSnapshot(files, exchangeDirectoryFor(options.home), document->file,
-                                       document->path, fileTimeNow());
+  const std::string exchange = exchangeDirectoryFor(options.home);
+  const auto outcome = publishSnapshot(files, exchange, document->file, document->path, fileTimeNow());
   switch (outcome.kind) {
     case PublishOutcome::Kind::refused:
       warn("not published: " + outcome.verdict.line);
@@ -78,7 +99,9 @@ int runPublish(const PublishOptions& options) {
     warn("warning: published, " + outcome.verdict.line);
     return 0;
   }
-  return printLine(outcome.verdict.line) ? 0 : 1;
+  if (printLine(outcome.verdict.line)) return 0;
+  warn("the snapshot is published all the same: " + exchange + std::string(kSnapshotFileName));
+  return 1;
 }
 
 }  // namespace skiffwise::host

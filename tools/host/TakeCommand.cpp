@@ -9,6 +9,7 @@
 #include "exchange/JsonWriter.h"
 #include "host/HostPaths.h"
 #include "host/RequestTaker.h"
+#include "host/RequestsWatch.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "tools/host/Commands.h"
 #include "tools/host/ExchangeDirectoryOption.h"
@@ -54,7 +55,7 @@ enum class Drained { empty, stopped, failed };
 Drained takeAll(RequestTaker& taker) {
   while (stopAsked == 0) {
     auto next = taker.next(fileTimeNow());
-    if (std::holds_alternative<NoRequest>(next)) return Drained::empty;
+    if (std::holds_alternative<NoRequest>(next)) return stopAsked != 0 ? Drained::stopped : Drained::empty;
     if (const auto* fault = std::get_if<FileFault>(&next)) {
       warn(fault->reason);
       return Drained::failed;
@@ -66,7 +67,11 @@ Drained takeAll(RequestTaker& taker) {
     const auto& taken = std::get<TakenRequest>(next);
     const auto line = deliveryLine(taken);
     // Undelivered, it stays claimed, and the next taker delivers it.
-    if (!line || !printLine(*line)) return Drained::failed;
+    if (!line) {
+      warn("cannot print " + taken.name + ": a text of it is not UTF-8");
+      return Drained::failed;
+    }
+    if (!printLine(*line)) return Drained::failed;
     if (const auto fault = taker.done(taken)) {
       warn(fault->reason);
       return Drained::failed;
@@ -79,14 +84,12 @@ Drained takeAll(RequestTaker& taker) {
 
 int runTake(const TakeOptions& options) {
   const std::string exchange = exchangeDirectoryFor(options.home);
+  const std::string requests = exchange + std::string(kRequestsFolderName);
   PosixFileSystem files;
   stopOnSignals();
   std::unique_ptr<FolderWatch> watch;
   if (options.watch) {
-    // Watched before the first look, so that no request slips in between.
-    const std::string requests = exchange + std::string(kRequestsFolderName);
-    files.createFolderWithParents(requests);
-    auto watched = files.watchFolder(requests);
+    auto watched = watchRequests(files, requests);
     if (const auto* fault = std::get_if<FileFault>(&watched)) {
       warn("cannot watch " + requests + ": " + fault->reason);
       return 1;
@@ -96,11 +99,18 @@ int runTake(const TakeOptions& options) {
   }
   int status = 0;
   {
-    RequestTaker taker(files, exchange);
+    RequestTaker taker(files, exchange, [] { return stopAsked != 0; });
     while (true) {
       const Drained drained = takeAll(taker);
       if (drained == Drained::failed) status = 1;
-      if (drained != Drained::empty || !watch || !watch->waitForChange()) break;
+      if (drained != Drained::empty || !watch) break;
+      const RequestsWait waited = awaitRequests(files, *watch, exchange, requests);
+      if (waited.kind == RequestsWait::Kind::look) continue;
+      if (waited.kind == RequestsWait::Kind::failed) {
+        warn(waited.failure);
+        status = 1;
+      }
+      break;
     }
   }
   watchToStop = nullptr;

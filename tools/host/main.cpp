@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "exchange/PrintableText.h"
@@ -98,6 +99,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   try {
     return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "skiffwise-host: not enough memory\n";
+    return 1;
   } catch (const std::exception& error) {
     std::cerr << "skiffwise-host: " << skiffwise::printableText(error.what()) << "\n";
     return 1;

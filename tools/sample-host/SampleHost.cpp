@@ -4,10 +4,12 @@
 #include <variant>
 
 #include "exchange/ExchangeDirectory.h"
+#include "exchange/FileSizeBounds.h"
 #include "exchange/Snapshot.h"
 #include "host/FolderTree.h"
 #include "host/HostPaths.h"
 #include "host/RequestTaker.h"
+#include "host/RequestsWatch.h"
 #include "host/SnapshotPublisher.h"
 #include "host/WholeFileOf.h"
 #include "tools/sample-host/IdleTimer.h"
@@ -22,7 +24,7 @@ constexpr std::size_t kTreeDepth = 3;
 // The document to publish, or why there is none.
 std::variant<WholeFile, std::string> snapshotDocument(const SampleHostSetup& setup, FileSystem& files) {
   if (!setup.tree) {
-    auto read = files.readWholeFile(setup.snapshotFile);
+    auto read = files.readWholeFile(setup.snapshotFile, kMaxSnapshotFileSize);
     if (auto* fault = std::get_if<FileFault>(&read))
       return "cannot read " + setup.snapshotFile + ": " + fault->reason;
     return std::get<WholeFile>(std::move(read));
@@ -91,10 +93,8 @@ bool takeAll(RequestTaker& taker, SampleHostLog& log) {
 
 int runSampleHost(const SampleHostSetup& setup, FileSystem& files, SampleHostLog& log) {
   if (!publish(setup, files, log)) return 1;
-  // Watched before the first look, so that no request slips in between.
   const std::string requests = pathIn(setup.exchangeDirectory, kRequestsFolderName);
-  files.createFolderWithParents(requests);
-  auto watched = files.watchFolder(requests);
+  auto watched = host::watchRequests(files, requests);
   if (const auto* fault = std::get_if<FileFault>(&watched)) {
     log.write("cannot watch " + requests + ": " + fault->reason);
     return 1;
@@ -105,9 +105,16 @@ int runSampleHost(const SampleHostSetup& setup, FileSystem& files, SampleHostLog
   {
     RequestTaker taker(files, setup.exchangeDirectory);
     IdleTimer idle(setup.idle, [&] { watch->stop(); });
-    while ((taking = takeAll(taker, log)) && watch->waitForChange()) idle.restart();
-    // What came in as the wait ended.
-    taking = taking && takeAll(taker, log);
+    while ((taking = takeAll(taker, log))) {
+      const auto waited = host::awaitRequests(files, *watch, setup.exchangeDirectory, requests);
+      if (waited.kind == host::RequestsWait::Kind::failed) log.write(waited.failure);
+      if (waited.kind != host::RequestsWait::Kind::look) {
+        // What came in as the wait ended.
+        taking = waited.kind == host::RequestsWait::Kind::stopped && takeAll(taker, log);
+        break;
+      }
+      idle.restart();
+    }
   }
   if (setup.watching != nullptr) *setup.watching = nullptr;
   if (taking) log.write("quitting");

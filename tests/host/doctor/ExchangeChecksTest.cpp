@@ -69,6 +69,8 @@ TEST_F(ExchangeChecksTest, AHealthyExchangeDirectoryPasses) {
   EXPECT_EQ(lines(), (std::vector<std::string>{
                          "ok: exchange directory: " + directory() + "\n",
                          "ok: Requests folder: present\n",
+                         "ok: Taken and Rejected folders: the user's own where present; skiffwise-host take "
+                         "makes them when needed\n",
                          "ok: snapshot: menu: 1 destinations, depth 1, generated 2026-12-18T09:00:00Z\n",
                          "ok: requests: none waiting\n",
                          "ok: temporary files: none stale\n",
@@ -109,7 +111,7 @@ TEST_F(ExchangeChecksTest, TheUserMustReadAndWriteIt) {
   using Call = SystemCalls::Call;
   const std::string grant = "; give the user read and write access to it (chmod u+rwx)\n";
   publish();
-  files_.calls.fail(Call::open, 1, EACCES);
+  files_.calls.fail(Call::openat, 1, EACCES);
   EXPECT_EQ(about("exchange directory"),
             "fail: exchange directory: " + directory() + " cannot be read: " + std::strerror(EACCES) + grant);
   files_.calls.fail(Call::access, 1, EROFS);
@@ -195,9 +197,13 @@ TEST_F(ExchangeChecksTest, LeftoversOfDeadWritersAndTakers) {
   const std::string stale = std::string(".") + kRequest + ".part";
   writeFileModified(requests / stale, "{", secondsAgo(std::int64_t{11} * 60));
   writeFileModified(requests / (std::string(".") + kLaterRequest + ".part"), "{", secondsAgo(60));
-  fs::create_directories(exchange() / kTakenFolderName / "dead-taker");
-  fs::create_directories(exchange() / kTakenFolderName / "live-taker");
-  auto live = files_.lockExclusively((exchange() / kTakenFolderName / "live-taker").string());
+  const auto taken = exchange() / kTakenFolderName;
+  for (const char* claim : {"0123456789abcdef", "fedcba9876543210", "00000000ffffffff"})
+    fs::create_directories(taken / claim);
+  writeFile(taken / "0123456789abcdef" / kRequest, "{}");
+  writeFile(taken / "fedcba9876543210" / kRequest, "{}");
+  auto live = std::get<std::unique_ptr<Folder>>(files_.openFolder((taken / "fedcba9876543210").string()))
+                  ->lockExclusively();
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<FileLock>>(live));
 
   EXPECT_EQ(
@@ -208,7 +214,100 @@ TEST_F(ExchangeChecksTest, LeftoversOfDeadWritersAndTakers) {
   EXPECT_EQ(
       about("Taken folders"),
       "fail: Taken folders: 1 whose taker died hold requests that nobody takes; start the host application, "
-      "or skiffwise-host take, which takes them over\n    dead-taker\n");
+      "or skiffwise-host take, which takes them over\n    0123456789abcdef\n");
+  // What every killed idle taker leaves: no failure.
+  fs::remove(taken / "0123456789abcdef" / kRequest);
+  EXPECT_EQ(about("Taken folders"),
+            "ok: Taken folders: 2 whose taker died, empty; the next taker removes them\n");
+}
+
+// Each fault with the mend that fits it.
+TEST_F(ExchangeChecksTest, TheMendFitsTheFault) {
+  TemporaryDirectory outside;
+  const auto requests = [&] { return exchange() / kRequestsFolderName; };
+  const auto taken = [&] { return exchange() / kTakenFolderName; };
+  const auto snapshot = [&] { return exchange() / kSnapshotFileName; };
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::function<std::string()> line;
+  } cases[] = {
+      {"Requests folder", [&] { writeFile(requests(), ""); },
+       [&] {
+         return "fail: Requests folder: " + requests().string() +
+                " is a file, not a folder; remove it; the extension makes the folder with the next request\n";
+       }},
+      {"Requests folder", [&] { fs::create_directory_symlink(outside.path(), requests()); },
+       [&] {
+         return "fail: Requests folder: " + requests().string() +
+                " is a symbolic link, which is never followed there; remove the link; the extension makes "
+                "the folder with the next request\n";
+       }},
+      {"Requests folder",
+       [&] {
+         fs::create_directory(requests());
+         fs::permissions(requests(), fs::perms(0777));
+       },
+       [&] {
+         return "fail: Requests folder: " + requests().string() +
+                " can be written by other users (mode 0777); take the other users' write access away (chmod "
+                "go-w \"" +
+                requests().string() + "\")\n";
+       }},
+      {"exchange directory", [&] { fs::permissions(exchange(), fs::perms(0770)); },
+       [&] {
+         return "fail: exchange directory: " + directory() +
+                " can be written by other users (mode 0770); take the other users' write access away (chmod "
+                "go-w \"" +
+                exchange().string() + "\")\n";
+       }},
+      {"Taken and Rejected folders", [&] { writeFile(taken(), ""); },
+       [&] {
+         return "fail: Taken and Rejected folders: " + taken().string() +
+                " is a file, not a folder; remove it; skiffwise-host take makes the folder again\n";
+       }},
+      {"Taken and Rejected folders",
+       [&] { fs::create_directory_symlink(outside.path(), exchange() / kRejectedFolderName); },
+       [&] {
+         return "fail: Taken and Rejected folders: " + (exchange() / kRejectedFolderName).string() +
+                " is a symbolic link, which is never followed there; remove the link; skiffwise-host take "
+                "makes the folder again\n";
+       }},
+      {"snapshot",
+       [&] {
+         fs::remove(snapshot());
+         fs::create_directory(snapshot());
+       },
+       [&] {
+         return "fail: snapshot: no menu: cannot read " + snapshot().string() +
+                ": not a regular file; remove the folder " + snapshot().string() +
+                ", then publish the snapshot with skiffwise-host publish\n";
+       }},
+      {"snapshot", [&] { fs::resize_file(snapshot(), std::uintmax_t{1} << 40); },
+       [&] {
+         return "fail: snapshot: no menu: " + snapshot().string() +
+                " is larger than 1 GiB; publish a snapshot of at most 1 GiB with skiffwise-host publish\n";
+       }},
+      // Last: the file system shows the folder's inode as another user's from now on.
+      {"Requests folder",
+       [&] {
+         fs::create_directory(requests());
+         files_.calls.belongToAnotherUser(requests().string());
+       },
+       [&] {
+         return "fail: Requests folder: " + requests().string() +
+                " belongs to another user; give it to the user (chown $USER \"" + requests().string() +
+                "\"), or remove it\n";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line());
+    fs::remove_all(home_.path() / "Library");
+    publish();
+    fs::permissions(exchange(), fs::perms(0700));
+    c.make();
+    EXPECT_EQ(about(c.what), c.line());
+  }
 }
 
 TEST_F(ExchangeChecksTest, ElsewhereTheMacChecksAreSkipped) {

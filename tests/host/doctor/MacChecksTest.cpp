@@ -29,6 +29,8 @@ TEST(MacChecksTest, AHealthyMacPassesEveryCheck) {
   EXPECT_EQ(output,
             "ok: exchange directory: " + mac.exchange().string() + "/\n" +
                 expanded("ok: Requests folder: none yet; the extension makes it with the first request\n"
+                         "ok: Taken and Rejected folders: the user's own where present; skiffwise-host take "
+                         "makes them when needed\n"
                          "ok: snapshot: menu: 2 destinations, depth 2, generated 2026-12-18T09:00:00Z\n"
                          "ok: requests: none waiting\n"
                          "ok: temporary files: none stale\n"

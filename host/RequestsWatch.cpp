@@ -1,0 +1,45 @@
+#include "host/RequestsWatch.h"
+
+#include <cerrno>
+
+#include "exchange/ExchangeDirectory.h"
+
+namespace skiffwise::host {
+
+namespace {
+
+RequestsWait failed(std::string failure) { return {RequestsWait::Kind::failed, std::move(failure)}; }
+
+}  // namespace
+
+std::variant<std::unique_ptr<FolderWatch>, FileFault> watchRequests(FileSystem& files,
+                                                                    const std::string& requests) {
+  if (auto fault = files.createFolderWithParents(requests)) return std::move(*fault);
+  return files.watchFolder(requests);
+}
+
+RequestsWait awaitRequests(FileSystem& files, FolderWatch& watch, const std::string& exchange,
+                           const std::string& requests) {
+  const auto waited = watch.waitForChange();
+  if (const auto* fault = std::get_if<FileFault>(&waited))
+    return failed("cannot watch " + requests + ": " + fault->reason);
+  switch (std::get<WatchEvent>(waited)) {
+    case WatchEvent::changed:
+      return {};
+    case WatchEvent::stopped:
+      return {RequestsWait::Kind::stopped, {}};
+    case WatchEvent::folderGone:
+      break;
+  }
+  auto exchangeFolder = files.openFolder(exchange);
+  if (const auto* fault = std::get_if<FileFault>(&exchangeFolder))
+    return failed("stopped watching: the exchange directory " + exchange + " is gone: " + fault->reason);
+  const auto made =
+      std::get<std::unique_ptr<Folder>>(exchangeFolder)->createFolder(std::string(kRequestsFolderName));
+  if (made && made->error != EEXIST)
+    return failed("stopped watching: cannot create " + requests + ": " + made->reason);
+  if (const auto fault = watch.watchAgain()) return failed("cannot watch " + requests + ": " + fault->reason);
+  return {};
+}
+
+}  // namespace skiffwise::host

@@ -1,0 +1,429 @@
+// The programs against the file system a real user's machine has: folders
+// removed, made again, swapped for links; huge files; other users.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "exchange/MoveRequest.h"
+#include "exchange/RequestFileName.h"
+#include "platform/posix/PosixFileSystem.h"
+#include "tests/host/FileTimes.h"
+#include "tests/host/HostTool.h"
+
+namespace skiffwise {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+using MessyExchange = HostTool;
+
+constexpr auto kWithinASecond = std::chrono::seconds(1);
+
+std::string writeRequest(PosixFileSystem& files, const std::string& requests, const std::string& dest) {
+  static_cast<void>(files.createFolderWithParents(requests));
+  const std::string name = *newRequestFileName(files);
+  const auto written = files.writeNewFileAtomically(requests, name, *writeMoveRequest({"ask", dest, {"/s"}}));
+  EXPECT_TRUE(written.written()) << written.detail;
+  return name;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines printed to out once there are count of them, or those there are
+// when the time is up.
+std::vector<std::string> linesWithin(const fs::path& out, std::size_t count, Clock::duration within) {
+  const auto deadline = Clock::now() + within;
+  std::vector<std::string> lines;
+  do {
+    lines = linesOf(fileContent(out).value_or(""));
+    if (lines.size() >= count) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  } while (Clock::now() < deadline);
+  return lines;
+}
+
+// The exit status if the child ends within the time, else -2 (and it is killed).
+int exitWithin(pid_t child, Clock::duration within) {
+  const auto deadline = Clock::now() + within;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (Clock::now() >= deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -2;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string destOf(const std::string& line) {
+  const auto at = line.find(R"("dest":")");
+  return at == std::string::npos ? "" : line.substr(at + 8, line.find('"', at + 8) - at - 8);
+}
+
+// Every name below root with its kind and mode, for comparing before and after.
+std::string treeOf(const fs::path& root) {
+  std::ostringstream tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const auto status = entry.symlink_status();
+    tree << entry.path().lexically_relative(root).string() << " " << static_cast<int>(status.type()) << " "
+         << static_cast<int>(status.permissions()) << " "
+         << (fs::is_regular_file(status) ? fileContent(entry.path()).value_or("?") : "") << "\n";
+  }
+  return tree.str();
+}
+
+TEST_F(MessyExchange, AWatchWhoseTakenIsRemovedDeliversTheNextAndStopsOnSigterm) {
+  const fs::path out = scratch.path() / "out";
+  PosixFileSystem files;
+  const std::string first = writeRequest(files, requests, "/first");
+  const pid_t watcher = spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string()});
+  ASSERT_EQ(linesWithin(out, 1, std::chrono::seconds(30)).size(), 1u);
+  fs::remove_all(pathIn(exchange, kTakenFolderName));
+  writeRequest(files, requests, "/second");
+  const auto lines = linesWithin(out, 2, kWithinASecond);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(destOf(lines[1]), "\\/second");
+  const auto asked = Clock::now();
+  kill(watcher, SIGTERM);
+  EXPECT_EQ(exitWithin(watcher, kWithinASecond), 0) << "not ended within a second of SIGTERM";
+  EXPECT_LT(Clock::now() - asked, kWithinASecond);
+  static_cast<void>(first);
+}
+
+TEST_F(MessyExchange, AWatchDeliversWhatIsWrittenAfterRequestsWasRemovedMovedOrMadeAgain) {
+  const fs::path out = scratch.path() / "out";
+  const pid_t watcher = spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string()});
+  PosixFileSystem files;
+  writeRequest(files, requests, "/first");
+  ASSERT_EQ(linesWithin(out, 1, std::chrono::seconds(30)).size(), 1u);
+
+  fs::remove_all(requests);
+  writeRequest(files, requests, "/after-removal");
+  ASSERT_EQ(linesWithin(out, 2, std::chrono::seconds(30)).size(), 2u);
+
+  fs::rename(requests, pathIn(exchange, "Moved"));
+  writeRequest(files, requests, "/after-move");
+  const auto lines = linesWithin(out, 3, std::chrono::seconds(30));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(destOf(lines[2]), "\\/after-move");
+  kill(watcher, SIGTERM);
+  EXPECT_EQ(exitWithin(watcher, std::chrono::seconds(30)), 0);
+}
+
+TEST_F(MessyExchange, AWatchWhoseExchangeDirectoryGoesExitsOneAndSaysSo) {
+  const fs::path err = scratch.path() / "err";
+  PosixFileSystem files;
+  static_cast<void>(files.createFolderWithParents(requests));
+  const pid_t watcher = spawnProgram(command(homeArgs({"take", "--watch"})), {.err = err.string()});
+  // Taking part in the watch once a request was delivered.
+  writeRequest(files, requests, "/first");
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (!fs::is_empty(requests) && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // Moved away, then its Requests removed: a removal the watcher cannot race.
+  fs::rename(home.path() / kExchangeDirectoryBelowHome, home.path() / "Gone");
+  fs::remove_all(home.path() / "Gone" / kRequestsFolderName);
+  EXPECT_EQ(exitWithin(watcher, std::chrono::seconds(30)), 1);
+  EXPECT_TRUE(fileContent(err).value_or("").starts_with("stopped watching: the exchange directory " +
+                                                        exchange + " is gone: "))
+      << fileContent(err).value_or("");
+}
+
+TEST_F(MessyExchange, ATerabyteRequestIsRejectedAndTheOneBehindItDelivered) {
+  PosixFileSystem files;
+  const std::string huge = writeRequest(files, requests, "/huge");
+  fs::resize_file(pathIn(requests, huge), std::uintmax_t{1} << 40);
+  setModified(pathIn(requests, huge), {1'600'000'000, 0});
+  const std::string behind = writeRequest(files, requests, "/behind");
+  const auto result = run(homeArgs({"take"}));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "rejected " + huge + ": larger than 64 MiB\n");
+  ASSERT_EQ(linesOf(result.out).size(), 1u);
+  EXPECT_EQ(destOf(result.out), "\\/behind");
+  EXPECT_TRUE(fs::exists(pathIn(pathIn(exchange, kRejectedFolderName), huge)));
+}
+
+TEST_F(MessyExchange, CheckPublishAndDoctorGiveAReasonForATerabyteSnapshot) {
+  fs::create_directories(exchange);
+  writeFile(snapshot, "");
+  fs::resize_file(snapshot, std::uintmax_t{1} << 40);
+  const std::string reason = "no menu: " + snapshot + " is larger than 1 GiB";
+  const auto check = run(homeArgs({"check"}));
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.err, reason + "\n");
+  const auto publish = run(homeArgs({"publish", snapshot}));
+  EXPECT_EQ(publish.status, 1);
+  EXPECT_EQ(publish.err, "not published: " + reason + "\n");
+  const auto doctor = run(homeArgs({"doctor"}));
+  EXPECT_EQ(doctor.status, 1);
+  EXPECT_NE(doctor.out.find("fail: snapshot: " + reason + "; "), std::string::npos) << doctor.out;
+}
+
+// Whatever take and doctor are run, nothing in the folder a link leads to changes.
+TEST_F(MessyExchange, FoldersThatAreLinksLeaveTheFolderOutsideAsItWas) {
+  for (const std::string_view name : {kRequestsFolderName, kTakenFolderName, kRejectedFolderName}) {
+    SCOPED_TRACE(std::string(name));
+    fs::remove_all(home.path() / "Library");
+    const TemporaryDirectory outside;
+    PosixFileSystem files;
+    writeRequest(files, outside.path().string(), "/outside");
+    writeFileModified(outside.path() / ".0A8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json.part", "{",
+                      {1'600'000'000, 0});
+    fs::create_directories(outside.path() / "0123456789abcdef");
+    writeRequest(files, (outside.path() / "0123456789abcdef").string(), "/outside/claim");
+    const std::string before = treeOf(outside.path());
+
+    // A request to deliver, and after it one to reject.
+    setModified(pathIn(requests, writeRequest(files, requests, "/mine")), {1'600'000'000, 0});
+    writeFileModified(pathIn(requests, "0B8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json"), "{", {1'600'000'001, 0});
+    fs::remove_all(pathIn(exchange, name));
+    fs::create_directory_symlink(outside.path(), pathIn(exchange, name));
+
+    const auto take = run(homeArgs({"take"}));
+    EXPECT_EQ(take.status, 1);
+    EXPECT_NE(take.err.find(pathIn(exchange, name) + ": it is a symbolic link"), std::string::npos)
+        << take.err;
+    EXPECT_EQ(linesOf(take.out).size(), name == kRejectedFolderName ? 1u : 0u) << take.out;
+    const auto doctor = run(homeArgs({"doctor"}));
+    EXPECT_EQ(doctor.status, 1);
+    EXPECT_NE(doctor.out.find(pathIn(exchange, name) + " is a symbolic link"), std::string::npos)
+        << doctor.out;
+    EXPECT_EQ(treeOf(outside.path()), before);
+  }
+}
+
+// A writer that swaps each request for a link to another file as soon as it
+// is written, against a taker: no delivery carries that file's content.
+TEST_F(MessyExchange, RequestsSwappedForLinksAreNeverDeliveredWithTheLinkTargetsContent) {
+  constexpr int kRequests = 3000;
+  const std::string target = (scratch.path() / "target.json").string();
+  const std::string targetText = *writeMoveRequest({"ask", "/target", {"/secret"}});
+  writeFile(target, targetText);
+  const fs::path out = scratch.path() / "out";
+  PosixFileSystem files;
+  static_cast<void>(files.createFolderWithParents(requests));
+  const pid_t watcher = spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string()});
+  std::set<std::string> names;
+  for (int i = 0; i < kRequests; ++i) {
+    // Without the extension's flush to disk, thousands of times over.
+    const std::string name = *newRequestFileName(files);
+    const std::string part = pathIn(requests, temporaryNameOf(name));
+    writeFile(part, *writeMoveRequest({"ask", "/d", {"/s"}}));
+    fs::rename(part, pathIn(requests, name));
+    const std::string link = pathIn(requests, ".link");
+    fs::create_symlink(target, link);
+    fs::rename(link, pathIn(requests, name));
+    names.insert(name);
+  }
+  // Each name delivered, rejected, or (a link when it was listed, none of
+  // the exchange's) left where it is.
+  const auto accountedFor = [&] {
+    std::set<std::string> seen;
+    for (const auto& line : linesOf(fileContent(out).value_or(""))) seen.insert(line.substr(9, 41));
+    std::error_code none;
+    for (const auto& folder : {pathIn(exchange, kRejectedFolderName), requests}) {
+      for (const auto& entry : fs::directory_iterator(folder, none))
+        seen.insert(entry.path().filename().string());
+    }
+    return std::includes(seen.begin(), seen.end(), names.begin(), names.end());
+  };
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (!accountedFor() && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(accountedFor());
+  kill(watcher, SIGTERM);
+  EXPECT_EQ(exitWithin(watcher, std::chrono::seconds(30)), 0);
+  for (const auto& line : linesOf(fileContent(out).value_or(""))) EXPECT_EQ(destOf(line), "\\/d") << line;
+  std::error_code none;
+  for (const auto& entry : fs::directory_iterator(pathIn(exchange, kRejectedFolderName), none)) {
+    EXPECT_TRUE(entry.is_symlink()) << entry.path();
+  }
+  EXPECT_EQ(fileContent(target), targetText);
+}
+
+// Modes of everything under the home, which starts empty.
+std::map<std::string, unsigned> modesBelow(const fs::path& home) {
+  std::map<std::string, unsigned> modes;
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    struct stat status {};
+    if (lstat(entry.path().c_str(), &status) != 0) continue;
+    modes[entry.path().lexically_relative(home).string()] = status.st_mode & 07777;
+  }
+  return modes;
+}
+
+TEST_F(MessyExchange, EverythingMadeInAndAboveTheExchangeDirectoryIsPrivateWhateverTheUmask) {
+  const std::string document = (scratch.path() / "snapshot.json").string();
+  writeFile(document,
+            R"({"generated":"2025-03-14T09:26:53Z","roots":[{"name":"W","path":"/w","children":[]}]})");
+  for (const mode_t mask : {mode_t{0}, mode_t{022}}) {
+    SCOPED_TRACE(mask);
+    fs::remove_all(home.path() / "Library");
+    const mode_t before = umask(mask);
+    EXPECT_EQ(run(homeArgs({"publish", document})).status, 0);
+    PosixFileSystem files;
+    writeRequest(files, requests, "/d");
+    writeFile(pathIn(requests, "0A8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json"), "{");
+    fs::permissions(pathIn(requests, "0A8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json"), fs::perms(0600));
+    const pid_t taker = spawnProgram(command(homeArgs({"take"})), {});
+    EXPECT_EQ(exitStatusOf(taker), 0);
+    fs::remove_all(home.path() / "Library");
+    const pid_t watcher = spawnProgram(command(homeArgs({"take", "--watch"})), {});
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(requests) && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    kill(watcher, SIGTERM);
+    EXPECT_EQ(exitStatusOf(watcher), 0);
+    EXPECT_EQ(run(homeArgs({"publish", document})).status, 0);
+    writeRequest(files, requests, "/d");
+    umask(before);
+    for (const auto& [path, mode] : modesBelow(home.path())) {
+      EXPECT_EQ(mode, fs::is_directory(home.path() / path) ? 0700u : 0600u) << path;
+    }
+  }
+}
+
+// Takers killed at random while requests keep coming: every request is
+// printed, and one printed twice only when its first taker was killed
+// between printing it and removing it.
+TEST_F(MessyExchange, TakersKilledAtRandomLoseNothingAndRepeatOnlyWhatTheyCouldNotRemove) {
+  constexpr int kRequests = 2000;
+  PosixFileSystem files;
+  static_cast<void>(files.createFolderWithParents(requests));
+  std::set<std::string> written;
+  std::atomic<bool> writing{true};
+  std::thread writer([&] {
+    for (int i = 0; i < kRequests; ++i)
+      written.insert(writeRequest(files, requests, "/d" + std::to_string(i)));
+    writing = false;
+  });
+  struct Taker {
+    pid_t pid;
+    fs::path out;
+    bool killed = false;
+  };
+  std::vector<Taker> takers;
+  const auto start = [&] {
+    const fs::path out = scratch.path() / ("out" + std::to_string(takers.size()));
+    takers.push_back({spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string()}), out});
+  };
+  for (int i = 0; i < 3; ++i) start();
+  std::mt19937 random(15);
+  while (writing) {
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 5000));
+    std::vector<std::size_t> running;
+    for (std::size_t i = 0; i < takers.size(); ++i) {
+      if (!takers[i].killed) running.push_back(i);
+    }
+    auto& victim = takers[running[random() % running.size()]];
+    kill(victim.pid, SIGKILL);
+    waitpid(victim.pid, nullptr, 0);
+    victim.killed = true;
+    start();
+  }
+  writer.join();
+  for (auto& taker : takers) {
+    if (taker.killed) continue;
+    kill(taker.pid, SIGTERM);
+    EXPECT_EQ(exitStatusOf(taker.pid), 0);
+  }
+  const pid_t last = spawnProgram(command(homeArgs({"take"})), {.out = (scratch.path() / "last").string()});
+  EXPECT_EQ(exitStatusOf(last), 0);
+  takers.push_back({last, scratch.path() / "last"});
+
+  std::map<std::string, int> printed;
+  std::set<std::string> lastOfKilled;
+  for (const auto& taker : takers) {
+    const std::string text = fileContent(taker.out).value_or("");
+    auto lines = linesOf(text);
+    // A line cut off by the kill was not delivered.
+    if (!text.empty() && !text.ends_with('\n')) lines.pop_back();
+    for (const auto& line : lines) ++printed[line.substr(9, 41)];
+    if (taker.killed && !lines.empty()) lastOfKilled.insert(lines.back().substr(9, 41));
+  }
+  for (const auto& name : written) {
+    EXPECT_GE(printed[name], 1) << "lost: " << name;
+    if (printed[name] > 1) {
+      EXPECT_TRUE(lastOfKilled.count(name)) << "printed twice: " << name;
+    }
+  }
+  EXPECT_EQ(printed.size(), written.size());
+  EXPECT_TRUE(fs::is_empty(requests));
+}
+
+TEST_F(MessyExchange, AnExchangeDirectoryThatCannotBeMadeIsReportedByItsFirstCause) {
+  fs::create_directories(home.path() / "Library");
+  writeFile(home.path() / "Library" / "Application Support", "");
+  // Not the folders that then cannot be made below it.
+  const std::string cause =
+      "cannot create " + (home.path() / kExchangeDirectoryBelowHome).string() + ": Not a directory";
+  const std::string document = (scratch.path() / "snapshot.json").string();
+  writeFile(document, R"({"generated":"2025-03-14T09:26:53Z","roots":[]})");
+  const auto publish = run(homeArgs({"publish", document}));
+  EXPECT_EQ(publish.status, 1);
+  EXPECT_EQ(publish.err, "not published: " + cause + "\n");
+  const auto watch = run(homeArgs({"take", "--watch"}));
+  EXPECT_EQ(watch.status, 1);
+  EXPECT_EQ(watch.err, "cannot watch " + requests + ": " + cause + "\n");
+}
+
+TEST_F(MessyExchange, PublishWritesNothingThroughAnExchangeDirectoryThatIsALink) {
+  const TemporaryDirectory outside;
+  fs::create_directories(home.path() / "Library" / "Application Support");
+  fs::create_directory_symlink(outside.path(), home.path() / kExchangeDirectoryBelowHome);
+  const std::string document = (scratch.path() / "snapshot.json").string();
+  writeFile(document, R"({"generated":"2025-03-14T09:26:53Z","roots":[]})");
+  const auto publish = run(homeArgs({"publish", document}));
+  EXPECT_EQ(publish.status, 1);
+  EXPECT_EQ(publish.err, "not published: cannot use " + exchange + ": it is a symbolic link\n");
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+}
+
+TEST_F(MessyExchange, AFailedStandardOutputIsSaidAndExitsOne) {
+  if (kFullDevice == nullptr) GTEST_SKIP() << "no device here fails writes as a full disk does";
+  const std::string document = (scratch.path() / "snapshot.json").string();
+  writeFile(document,
+            R"({"generated":"2025-03-14T09:26:53Z","roots":[{"name":"W","path":"/w","children":[]}]})");
+  const std::string full = "cannot write to standard output: No space left on device\n";
+  const auto publish = runWith(homeArgs({"publish", document}), {.out = kFullDevice});
+  EXPECT_EQ(publish.status, 1);
+  EXPECT_EQ(publish.err, full + "the snapshot is published all the same: " + snapshot + "\n");
+  EXPECT_EQ(fileContent(snapshot), fileContent(document));
+  const auto check = runWith(homeArgs({"check"}), {.out = kFullDevice});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.err, full);
+  const auto doctor = runWith(homeArgs({"doctor"}), {.out = kFullDevice});
+  EXPECT_EQ(doctor.status, 1);
+  EXPECT_EQ(doctor.err, full);
+  PosixFileSystem files;
+  writeRequest(files, requests, "/d");
+  const auto take = runWith(homeArgs({"take"}), {.out = kFullDevice});
+  EXPECT_EQ(take.status, 1);
+  EXPECT_EQ(take.err, full);
+}
+
+}  // namespace
+}  // namespace skiffwise
