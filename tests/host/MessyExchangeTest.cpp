@@ -348,7 +348,13 @@ TEST_F(MessyExchange, TakersKilledAtRandomLoseNothingAndRepeatOnlyWhatTheyCouldN
   for (auto& taker : takers) {
     if (taker.killed) continue;
     kill(taker.pid, SIGTERM);
-    EXPECT_EQ(exitStatusOf(taker.pid), 0);
+    // One started just now may not have set its handler yet, and ends by
+    // the signal itself, with nothing in hand.
+    int status = 0;
+    ASSERT_EQ(waitpid(taker.pid, &status, 0), taker.pid);
+    EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+                (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
+        << status;
   }
   const pid_t last = spawnProgram(command(homeArgs({"take"})), {.out = (scratch.path() / "last").string()});
   EXPECT_EQ(exitStatusOf(last), 0);
