@@ -22,7 +22,7 @@ class DoctorProgramTest : public ::testing::Test {
     return runProgram(arguments);
   }
 
-  std::filesystem::path exchange() const { return root_.path() / "home" / kExchangeDirectoryBelowHome; }
+  std::filesystem::path exchange() const { return exchangeDirectoryPath((root_.path() / "home").string()); }
 
   TemporaryDirectory root_;
   // No outside tool, so that a Mac's are not asked either.

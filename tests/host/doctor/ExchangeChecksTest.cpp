@@ -33,7 +33,7 @@ FileTime secondsAgo(std::int64_t seconds) { return {kNow.seconds - seconds, 0}; 
 
 class ExchangeChecksTest : public ::testing::Test {
  protected:
-  fs::path exchange() const { return home_.path() / kExchangeDirectoryBelowHome; }
+  fs::path exchange() const { return exchangeDirectoryPath(home_.path().string()); }
 
   // The lines of the checks, whole, each with its details.
   std::vector<std::string> lines() {
