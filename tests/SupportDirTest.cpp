@@ -82,7 +82,8 @@ TEST_F(DataHome, ExchangeDirectoryFollowsAnAbsoluteDataHome) {
   TemporaryDirectory dataHome;
   platform.dataHome = dataHome.path().string();
   std::filesystem::create_directories(dataHome.path() / "Skiffwise");
-  std::ofstream(dataHome.path() / "Skiffwise" / "menu-snapshot.json") << snapshotWith({node("In data home", "/d")});
+  std::ofstream(dataHome.path() / "Skiffwise" / "menu-snapshot.json")
+      << snapshotWith({node("In data home", "/d")});
   publishSnapshot(snapshotWith({node("Below home", "/h")}));
 
   const auto returned = extension.menu(0);

@@ -10,7 +10,8 @@ namespace skiffwise::host {
 std::string exchangeDirectoryFor(const std::optional<std::string>& home) {
   if (home) return exchangeDirectoryPath(absolutePath(*home));
   const char* dataHomeVariable = std::getenv("XDG_DATA_HOME");
-  const auto dataHome = dataHomeVariable != nullptr ? std::optional<std::string_view>(dataHomeVariable) : std::nullopt;
+  const auto dataHome =
+      dataHomeVariable != nullptr ? std::optional<std::string_view>(dataHomeVariable) : std::nullopt;
   if (const auto entry = lookUpRealUser(); entry && entry->home) {
     return exchangeDirectoryPath(*entry->home, dataHome);
   }

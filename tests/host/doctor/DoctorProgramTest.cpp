@@ -22,7 +22,10 @@ class DoctorProgramTest : public ::testing::Test {
     return runProgram(arguments);
   }
 
-  std::filesystem::path exchange() const { return exchangeDirectoryPath((root_.path() / "home").string()); }
+  // Without the trailing "/".
+  std::filesystem::path exchange() const {
+    return std::filesystem::path(exchangeDirectoryPath((root_.path() / "home").string())).parent_path();
+  }
 
   TemporaryDirectory root_;
   // No outside tool, so that a Mac's are not asked either.

@@ -33,7 +33,8 @@ FileTime secondsAgo(std::int64_t seconds) { return {kNow.seconds - seconds, 0}; 
 
 class ExchangeChecksTest : public ::testing::Test {
  protected:
-  fs::path exchange() const { return exchangeDirectoryPath(home_.path().string()); }
+  // Without the trailing "/".
+  fs::path exchange() const { return fs::path(exchangeDirectoryPath(home_.path().string())).parent_path(); }
 
   // The lines of the checks, whole, each with its details.
   std::vector<std::string> lines() {
@@ -98,7 +99,7 @@ TEST_F(ExchangeChecksTest, TheExchangeDirectoryIsARealFolder) {
   };
   for (const auto& kind : cases) {
     SCOPED_TRACE(kind.name);
-    fs::remove_all(home_.path() / "Library");
+    fs::remove_all(exchange().parent_path());
     kind.make(exchange());
     EXPECT_EQ(about("exchange directory"), "fail: exchange directory: " + directory() + " " + kind.line);
   }
@@ -154,7 +155,7 @@ TEST_F(ExchangeChecksTest, TheSnapshotGetsTheVerdictOfCheck) {
   };
   for (const auto& snapshot : cases) {
     SCOPED_TRACE(snapshot.name);
-    fs::remove_all(home_.path() / "Library");
+    fs::remove_all(exchange().parent_path());
     fs::create_directories(exchange());
     if (snapshot.document) writeFile(exchange() / kSnapshotFileName, *snapshot.document);
     const auto verdict = about("snapshot");
