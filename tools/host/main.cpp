@@ -42,8 +42,16 @@ int run(int argc, char** argv) {
   TakeOptions take;
   auto* takeCommand = app.add_subcommand("take", "Print and remove the waiting requests, oldest first");
   takeCommand->add_option("--home", take.home, "Home directory whose exchange directory is meant");
-  takeCommand->add_flag("--watch", take.watch,
-                        "Go on taking requests as they arrive, until SIGINT or SIGTERM");
+  auto* watchFlag = takeCommand->add_flag("--watch", take.watch,
+                                          "Go on taking requests as they arrive, until SIGINT or SIGTERM");
+#if defined(__linux__)
+  takeCommand
+      ->add_option("--bus-name", take.busName,
+                   "Own NAME on the session bus while watching, so that the bus counts the host as running")
+      ->needs(watchFlag);
+#else
+  static_cast<void>(watchFlag);
+#endif
 
   DoctorOptions doctor;
   auto* doctorCommand =
