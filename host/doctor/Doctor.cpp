@@ -2,6 +2,7 @@
 
 #include "host/doctor/CheckLine.h"
 #include "host/doctor/ExchangeChecks.h"
+#include "host/doctor/NautilusChecks.h"
 
 namespace skiffwise {
 
@@ -17,6 +18,7 @@ int runDoctorChecks(const DoctorSetup& setup, FileSystem& files, ProgramRunner& 
   } else {
     skipMacChecks(report);
   }
+  if (setup.nautilusExtensionFolder) checkNautilusModules(*setup.nautilusExtensionFolder, files, report);
   return failed || !out ? kDoctorFoundFailures : kDoctorFoundNothing;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -18,6 +19,8 @@ struct DoctorSetup {
   // Whether the system is macOS, where the extension bundle is looked at.
   bool macChecks = false;
   MacCheckSetup mac;
+  // Nautilus's extension folder, where one module must register the menu.
+  std::optional<std::string> nautilusExtensionFolder;
 };
 
 // Runs every check in order, printing each line to out as soon as it is

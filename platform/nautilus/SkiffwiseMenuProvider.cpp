@@ -11,6 +11,7 @@
 #include "extension/ExchangeDirectoryUnderRealHome.h"
 #include "extension/FinderSyncExtension.h"
 #include "extension/HostBundleIdentifier.h"
+#include "platform/nautilus/MenuProviderTypeName.h"
 #include "platform/nautilus/NautilusMenus.h"
 #include "platform/nautilus/NautilusPlatform.h"
 #include "platform/posix/PosixFileSystem.h"
@@ -143,8 +144,8 @@ void registerProviderType(GTypeModule* module) {
       sizeof(SkiffwiseMenuProviderClass), nullptr, nullptr,      initProviderClass, nullptr, nullptr,
       sizeof(SkiffwiseMenuProvider),      0,       initProvider, nullptr,
   };
-  providerType =
-      g_type_module_register_type(module, G_TYPE_OBJECT, "SkiffwiseMenuProvider", &info, GTypeFlags{});
+  providerType = g_type_module_register_type(module, G_TYPE_OBJECT,
+                                             std::string(kMenuProviderTypeName).c_str(), &info, GTypeFlags{});
   const GInterfaceInfo menuProvider{initMenuProvider, nullptr, nullptr};
   g_type_module_add_interface(module, providerType, NAUTILUS_TYPE_MENU_PROVIDER, &menuProvider);
 }

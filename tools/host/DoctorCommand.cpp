@@ -16,6 +16,11 @@ int runDoctor(const DoctorOptions& options) {
   setup.now = fileTimeNow();
 #if defined(__APPLE__)
   setup.macChecks = true;
+#else
+  setup.nautilusExtensionFolder = options.nautilusExtensions;
+#if defined(SKIFFWISE_NAUTILUS_EXTENSION_DIR)
+  if (!setup.nautilusExtensionFolder) setup.nautilusExtensionFolder = SKIFFWISE_NAUTILUS_EXTENSION_DIR;
+#endif
 #endif
   if (options.bundle) {
     // As the system's tools and log name it: absolute, without a final "/".

@@ -61,6 +61,10 @@ int run(int argc, char** argv) {
                             "Extension bundle (default: the one in /Applications)");
   doctorCommand->add_flag("--fix", doctor.fix,
                           "Register or enable the extension where that is what is missing");
+#if !defined(__APPLE__)
+  doctorCommand->add_option("--nautilus-extensions", doctor.nautilusExtensions,
+                            "Nautilus's extension folder, where one module must register the menu");
+#endif
 
   try {
     app.parse(argc, argv);

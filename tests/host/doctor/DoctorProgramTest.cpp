@@ -44,8 +44,14 @@ TEST_F(DoctorProgramTest, NothingFailedExitsZero) {
   writeFile(exchange() / kSnapshotFileName,
             R"({"generated":"2026-12-18T09:00:00Z","roots":[{"name":"W","path":"/w","children":[]}]})");
   std::filesystem::create_directories(root_.path() / "Some.appex");
-  const auto run = doctor(
-      {"--home", (root_.path() / "home").string(), "--bundle", (root_.path() / "Some.appex/").string()});
+  std::vector<std::string> arguments{"--home", (root_.path() / "home").string(), "--bundle",
+                                     (root_.path() / "Some.appex/").string()};
+#if !defined(__APPLE__)
+  std::filesystem::create_directories(root_.path() / "extensions");
+  writeFile(root_.path() / "extensions" / "libskiffwise-nautilus.so", "SkiffwiseMenuProvider");
+  arguments.insert(arguments.end(), {"--nautilus-extensions", (root_.path() / "extensions").string()});
+#endif
+  const auto run = doctor(arguments);
   EXPECT_EQ(run.status, 0) << run.out;
   std::istringstream lines(run.out);
   std::size_t count = 0;
