@@ -8,14 +8,15 @@
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <variant>
 #include <vector>
 
 #include "exchange/MoveRequest.h"
+#include "platform/nautilus/testing/LoadedModule.h"
 #include "tests/TemporaryDirectory.h"
-#include "tests/nautilus/LoadedModule.h"
 #include "tests/nautilus/PrivateBus.h"
 
 namespace skiffwise::nautilus {
@@ -48,7 +49,8 @@ class NautilusModule : public testing::Test {
  protected:
   NautilusModule() {
     setenv("XDG_DATA_HOME", dataHome_.path().c_str(), 1);
-    const GType type = LoadedModule::providerType();
+    const GType type = LoadedModule::providerType(SKIFFWISE_NAUTILUS_MODULE);
+    if (type == 0) throw std::runtime_error("cannot load " + std::string(SKIFFWISE_NAUTILUS_MODULE));
     provider_ = NAUTILUS_MENU_PROVIDER(g_object_new(type, nullptr));
   }
   ~NautilusModule() override {

@@ -38,7 +38,10 @@ PrivateBus* PrivateBus::get() {
     const auto services = made->folder_ / "services";
     std::filesystem::create_directory(services);
     const auto host = made->folder_ / "host.sh";
-    std::ofstream(host) << "#!/bin/sh\necho started >>'" << (made->folder_ / kStartsFile).string() << "'\n";
+    // It owns no name, so exiting with a failure ends the activation at once
+    // rather than after the bus's time-out, which would swallow the next ones.
+    std::ofstream(host) << "#!/bin/sh\necho started >>'" << (made->folder_ / kStartsFile).string()
+                        << "'\nexit 1\n";
     std::filesystem::permissions(host, std::filesystem::perms::owner_all);
     std::ofstream(services / (std::string(SKIFFWISE_HOST_BUNDLE_IDENTIFIER) + ".service"))
         << "[D-BUS Service]\nName=" << SKIFFWISE_HOST_BUNDLE_IDENTIFIER << "\nExec=" << host.string() << "\n";

@@ -1,7 +1,6 @@
-#include "tests/nautilus/LoadedModule.h"
+#include "platform/nautilus/testing/LoadedModule.h"
 
 #include <gmodule.h>
-#include <gtest/gtest.h>
 
 namespace skiffwise::nautilus {
 
@@ -9,6 +8,7 @@ namespace {
 
 struct TestModule {
   GTypeModule parent;
+  const char* path;
   GModule* library;
   GType provider;
 };
@@ -23,8 +23,8 @@ using Shutdown = void (*)();
 
 gboolean loadModule(GTypeModule* typeModule) {
   auto* module = reinterpret_cast<TestModule*>(typeModule);
-  module->library = g_module_open(SKIFFWISE_NAUTILUS_MODULE,
-                                  static_cast<GModuleFlags>(G_MODULE_BIND_LAZY | G_MODULE_BIND_LOCAL));
+  module->library =
+      g_module_open(module->path, static_cast<GModuleFlags>(G_MODULE_BIND_LAZY | G_MODULE_BIND_LOCAL));
   if (module->library == nullptr) return FALSE;
   gpointer initialize = nullptr;
   gpointer listTypes = nullptr;
@@ -147,14 +147,14 @@ GList* copyOf(GList* items) { return g_list_copy_deep(items, referenced, nullptr
 
 }  // namespace
 
-GType LoadedModule::providerType() {
-  static TestModule* const module = [] {
+GType LoadedModule::providerType(const char* path) {
+  static const GType provider = [path] {
     auto* made = static_cast<TestModule*>(g_object_new(registerModuleType(), nullptr));
-    g_type_module_set_name(G_TYPE_MODULE(made), SKIFFWISE_NAUTILUS_MODULE);
-    if (!g_type_module_use(G_TYPE_MODULE(made))) ADD_FAILURE() << "cannot load " << SKIFFWISE_NAUTILUS_MODULE;
-    return made;
+    made->path = path;
+    g_type_module_set_name(G_TYPE_MODULE(made), path);
+    return g_type_module_use(G_TYPE_MODULE(made)) ? made->provider : GType{0};
   }();
-  return module->provider;
+  return provider;
 }
 
 NautilusFileInfo* fileInfoFor(GFile* location) {

@@ -11,15 +11,16 @@
 
 namespace skiffwise::nautilus {
 
-// The built module, loaded once per process as Nautilus loads it: a
+// The module at path, loaded once per process as Nautilus loads it: a
 // GTypeModule that opens the file and calls its three entry points.
 class LoadedModule {
  public:
-  // The menu provider type that the module lists; fails the test if none.
-  static GType providerType();
+  // The menu provider type that the module lists; 0 when it cannot be
+  // loaded or lists no one type. Every call must name the same path.
+  static GType providerType(const char* path);
 };
 
-// A NautilusFileInfo of our own for a URI, as Nautilus hands files over.
+// A NautilusFileInfo of our own for a location, as Nautilus hands files over.
 [[nodiscard]] NautilusFileInfo* fileInfoFor(GFile* location);
 
 // The items that get_file_items gave, walked by label.
