@@ -38,7 +38,8 @@ std::variant<std::unique_ptr<OwnedBusName>, std::string> ownBusName(const std::s
     return name + " is not a valid bus name";
   }
   GError* error = nullptr;
-  // Should the bus go away, the connection raises SIGTERM, which ends the watch.
+  // Nothing runs GLib's main loop here, so a bus that goes away ends
+  // nothing: the taker goes on taking, without the name.
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (bus == nullptr) return "cannot reach the session bus: " + reasonOf(error);
   auto held = std::make_unique<ConnectionHoldingName>(bus);
