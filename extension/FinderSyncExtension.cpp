@@ -4,6 +4,7 @@
 
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/SnapshotFile.h"
+#include "extension/ExchangeDirectoryUnderRealHome.h"
 
 namespace skiffwise {
 
@@ -74,11 +75,6 @@ std::unique_ptr<MenuItem> SkiffwiseSyncExtension::menuItem(const SnapshotNode& n
   return item;
 }
 
-// Under the real home directory: the user database's, or the process's own
-// when the database gives none.
-std::string SkiffwiseSyncExtension::supportDir() {
-  const auto entry = platform_.userDatabaseEntry();
-  return exchangeDirectoryPath(entry && entry->home ? *entry->home : platform_.processHomeDirectory());
-}
+std::string SkiffwiseSyncExtension::supportDir() { return exchangeDirectoryUnderRealHome(platform_); }
 
 }  // namespace skiffwise

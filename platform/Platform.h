@@ -47,6 +47,9 @@ class Platform {
   [[nodiscard]] virtual std::optional<UserDatabaseEntry> userDatabaseEntry() = 0;
   // The process's own home directory (in the sandbox, its container).
   [[nodiscard]] virtual std::string processHomeDirectory() = 0;
+  // The environment's XDG_DATA_HOME as given, or none when it is unset; only
+  // the rule off macOS consults it.
+  [[nodiscard]] virtual std::optional<std::string> environmentDataHome() = 0;
 
   // Host application.
   // How many applications with that bundle identifier run; 0 when none.

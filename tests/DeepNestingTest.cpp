@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "exchange/ExchangeDirectory.h"
 #include "exchange/Snapshot.h"
 #include "extension/FinderSyncExtension.h"
 #include "platform/posix/PosixFileSystem.h"
@@ -86,7 +87,7 @@ class DeepSnapshotFile : public testing::Test {
   }
 
   void writeSnapshotFile(const std::string& content) {
-    const auto dir = home_.path() / "Library" / "Application Support" / "Skiffwise";
+    const std::filesystem::path dir = exchangeDirectoryPath(home_.path().string());
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "menu-snapshot.json", std::ios::binary) << content;
   }

@@ -8,6 +8,7 @@
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/ExtensionFixture.h"
+#include "tests/support/FirstFolderToExchange.h"
 #include "tests/support/Unprivileged.h"
 
 namespace skiffwise {
@@ -165,7 +166,7 @@ TEST_F(Dispatch, TagIndexesTheTableOfTheNewestMenu) {
 }
 
 TEST_F(Dispatch, MissingExchangeDirectoryIsMadeSilently) {
-  std::filesystem::remove_all(home.path() / "Library");
+  std::filesystem::remove_all(firstFolderToExchange(home.path()));
   choose(0);
   EXPECT_TRUE(platform.logLines.empty());
   EXPECT_EQ(requestFiles().size(), 1u);

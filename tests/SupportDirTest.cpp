@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+
 #include "platform/posix/RealUserDatabase.h"
 #include "tests/ExtensionFixture.h"
 
@@ -42,11 +45,52 @@ INSTANTIATE_TEST_SUITE_P(
                     HomeCase{"noEntry", StandInPlatform::UserDatabase::noEntry, false}),
     [](const testing::TestParamInfo<HomeCase>& each) { return std::string(each.param.name); });
 
-TEST(ExchangeDirectory, LiesThreeComponentsBelowHome) {
-  EXPECT_EQ(exchangeDirectoryPath("/Users/me"), "/Users/me/Library/Application Support/Skiffwise/");
-  EXPECT_EQ(exchangeDirectoryPath("/Users/me/"), "/Users/me/Library/Application Support/Skiffwise/");
-  EXPECT_EQ(exchangeDirectoryPath("/"), "/Library/Application Support/Skiffwise/");
+TEST(ExchangeDirectory, LiesThreeComponentsBelowHomeOnMacOS) {
+  EXPECT_EQ(macExchangeDirectoryPath("/Users/me"), "/Users/me/Library/Application Support/Skiffwise/");
+  EXPECT_EQ(macExchangeDirectoryPath("/Users/me/"), "/Users/me/Library/Application Support/Skiffwise/");
+  EXPECT_EQ(macExchangeDirectoryPath("/"), "/Library/Application Support/Skiffwise/");
 }
+
+struct DataHomeCase {
+  const char* name;
+  std::optional<std::string_view> dataHome;
+  const char* expected;
+};
+
+class XdgRule : public testing::TestWithParam<DataHomeCase> {};
+
+TEST_P(XdgRule, TakesAnAbsoluteDataHomeElseTheOneBelowHome) {
+  EXPECT_EQ(xdgExchangeDirectoryPath("/home/me/", GetParam().dataHome), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, XdgRule,
+    testing::Values(DataHomeCase{"unset", std::nullopt, "/home/me/.local/share/Skiffwise/"},
+                    DataHomeCase{"empty", "", "/home/me/.local/share/Skiffwise/"},
+                    DataHomeCase{"relative", "data", "/home/me/.local/share/Skiffwise/"},
+                    DataHomeCase{"absolute", "/srv/data", "/srv/data/Skiffwise/"},
+                    DataHomeCase{"absoluteWithSlash", "/srv/data/", "/srv/data/Skiffwise/"},
+                    DataHomeCase{"root", "/", "/Skiffwise/"}),
+    [](const testing::TestParamInfo<DataHomeCase>& each) { return std::string(each.param.name); });
+
+#if !defined(__APPLE__)
+// The module, the stand-in Finder and the host tool all come here through
+// the extension's resolution.
+class DataHome : public ExtensionFixture {};
+
+TEST_F(DataHome, ExchangeDirectoryFollowsAnAbsoluteDataHome) {
+  TemporaryDirectory dataHome;
+  platform.dataHome = dataHome.path().string();
+  std::filesystem::create_directories(dataHome.path() / "Skiffwise");
+  std::ofstream(dataHome.path() / "Skiffwise" / "menu-snapshot.json")
+      << snapshotWith({node("In data home", "/d")});
+  publishSnapshot(snapshotWith({node("Below home", "/h")}));
+
+  const auto returned = extension.menu(0);
+  ASSERT_NE(returned, nullptr);
+  EXPECT_EQ(destinationMenu(returned).items[0]->title, "In data home");
+}
+#endif
 
 TEST(UserDatabase, RealUserEntryIsTheDatabaseOwn) {
   const passwd* expected = getpwuid(getuid());

@@ -1,10 +1,12 @@
 #!/bin/sh
 # Dependencies run one way: exchange/ knows nothing above it and makes no
 # system call; the extension knows no tool and nothing of Cocoa; of
-# platform/, only the composition root knows the extension; the host kit
-# knows the exchange, of the extension only its identity, and reaches the
-# operating system only through platform/posix/; the sample host
-# application is plain C++ over host/, with no framework but the system log.
+# platform/, only the composition roots (the Mac principal class, the
+# Nautilus module's entry) know the extension; the host kit knows the
+# exchange, of the extension only its identity, and reaches the operating
+# system only through platform/posix/; GLib stays out of host/; the sample
+# host application is plain C++ over host/, with no framework but the
+# system log.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -39,10 +41,15 @@ refuse "exchange/ includes a layer above it" '#include "(extension|platform|tool
 refuse "exchange/ reaches the operating system" "$system_headers" $(git ls-files 'exchange/*')
 refuse "extension/ includes a tool or the macOS platform" '#include "(tools|host|platform/macos)/' \
   $(git ls-files 'extension/*')
-refuse "platform/ includes extension/ outside the principal class" '#(include|import) "extension/' \
-  $(git ls-files 'platform/*' | grep -v '^platform/macos/SkiffwiseSyncExtension\.mm$')
+refuse "platform/ includes extension/ outside the principal class and the module's entry" \
+  '#(include|import) "extension/' \
+  $(git ls-files 'platform/*' |
+    grep -v -e '^platform/macos/SkiffwiseSyncExtension\.mm$' -e '^platform/nautilus/SkiffwiseMenuProvider\.cpp$')
+refuse "host/, exchange/ or extension/ uses GLib, which only tools/ and the Nautilus module may" '#include <(glib|gio|gmodule)' \
+  $(git ls-files 'host/*' 'exchange/*' 'extension/*')
 allow_only "host/ includes more than the exchange, the POSIX platform and the identity" \
-  'exchange/|host/|platform/posix/|extension/HostBundleIdentifier\.h"' $(git ls-files 'host/*')
+  'exchange/|host/|platform/posix/|extension/HostBundleIdentifier\.h"|platform/nautilus/MenuProviderTypeName\.h"' \
+  $(git ls-files 'host/*')
 refuse "host/ reaches the operating system" "$system_headers" $(git ls-files 'host/*')
 refuse "the sample host application uses a framework" \
   '#(include|import) <(Foundation|AppKit|Cocoa|CoreFoundation|FinderSync)/' \

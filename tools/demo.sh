@@ -10,7 +10,13 @@ host="$root/build/default/tools/host/skiffwise-host"
 home=$(mktemp -d /tmp/skiffwise-demo-XXXXXX)
 trap 'rm -rf "$home"' EXIT
 
-exchange="$home/Library/Application Support/Skiffwise"
+# With --home, every program takes DIR as the home, on Linux without
+# XDG_DATA_HOME; a Mac keeps its own folder.
+if [ "$(uname)" = Darwin ]; then
+  exchange="$home/Library/Application Support/Skiffwise"
+else
+  exchange="$home/.local/share/Skiffwise"
+fi
 mkdir -p "$home/Desktop/Scans"
 touch "$home/Desktop/report 2026.pdf" "$home/Desktop/Grüße.txt"
 

@@ -3,8 +3,8 @@
 # name where a Mac compiles; the tests in the default and the sanitized
 # preset and in plain Release builds with g++ and with clang++, whose
 # warnings are errors here so that none creeps in; the in-process tests
-# cross-built for arm64 and run under qemu-user; clang-tidy; and a short
-# fuzz run.
+# cross-built for arm64 and run under qemu-user; clang-tidy; a short fuzz
+# run; and the Nautilus module in the real GNOME Files on a headless display.
 # Each stage's output goes to its log under build/logs/; a failing stage's
 # tail is shown, and the script fails once every stage has run.
 set -eu
@@ -19,8 +19,12 @@ stage() {
   shift
   log=$logs/$name.log
   if "$@" >"$log" 2>&1; then
-    # The test stages' count of tests, the others' nothing.
-    printf '%-16s ok  %s\n' "$name" "$(grep -E 'tests? passed' "$log" | tail -n 1)"
+    # The test stages' count of tests, a skipped stage's reason, the others' nothing.
+    if skipped=$(grep -E '^skipped' "$log"); then
+      printf '%-16s %s\n' "$name" "$skipped"
+    else
+      printf '%-16s ok  %s\n' "$name" "$(grep -E 'tests? passed' "$log" | tail -n 1)"
+    fi
   else
     printf '%-16s FAILED, the end of %s:\n' "$name" "$log"
     tail -n 80 "$log" | sed 's/^/  | /'
@@ -70,6 +74,7 @@ stage release-clang plain_release clang clang++
 stage aarch64 preset aarch64
 stage clang-tidy clang_tidy
 stage fuzzing fuzz/run.sh
+stage nautilus tools/nautilus-stage.sh build/default
 
 if [ -n "$failed" ]; then
   echo "failed:$failed (logs in $logs/)"

@@ -2,6 +2,7 @@
 
 #include "host/doctor/CheckLine.h"
 #include "host/doctor/ExchangeChecks.h"
+#include "host/doctor/NautilusChecks.h"
 
 namespace skiffwise {
 
@@ -13,6 +14,7 @@ int runDoctorChecks(const DoctorSetup& setup, FileSystem& files, ProgramRunner& 
   };
   checkExchange(setup.exchangeDirectory, files, setup.now, report);
   runMacChecks(setup.mac, files, runner, report);
+  if (setup.nautilusExtensionFolder) checkNautilusModules(*setup.nautilusExtensionFolder, files, report);
   return failed || !out ? kDoctorFoundFailures : kDoctorFoundNothing;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -16,6 +17,8 @@ struct DoctorSetup {
   std::string exchangeDirectory;
   FileTime now;
   MacCheckSetup mac;
+  // Nautilus's extension folder, where one module must register the menu.
+  std::optional<std::string> nautilusExtensionFolder;
 };
 
 // Runs every check in order, printing each line to out as soon as it is

@@ -19,7 +19,7 @@ inline constexpr std::string_view kHomeReadWriteEntitlement =
 
 // The one home-relative path that the sandbox opens: the exchange directory.
 [[nodiscard]] inline std::string exchangeDirectoryException() {
-  return "/" + std::string(kExchangeDirectoryBelowHome) + "/";
+  return "/" + std::string(kMacExchangeDirectoryBelowHome) + "/";
 }
 
 }  // namespace skiffwise

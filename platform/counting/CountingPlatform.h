@@ -48,6 +48,7 @@ class CountingPlatform final : public Platform {
 
   std::optional<UserDatabaseEntry> userDatabaseEntry() override { return rest_.userDatabaseEntry(); }
   std::string processHomeDirectory() override { return rest_.processHomeDirectory(); }
+  std::optional<std::string> environmentDataHome() override { return rest_.environmentDataHome(); }
   std::size_t runningApplicationCount(std::string_view bundleIdentifier) override {
     return rest_.runningApplicationCount(bundleIdentifier);
   }

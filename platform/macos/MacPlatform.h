@@ -27,6 +27,8 @@ class MacPlatform final : public Platform {
 
   std::optional<UserDatabaseEntry> userDatabaseEntry() override;
   std::string processHomeDirectory() override;
+  // macOS keeps the exchange directory under Library, whatever the environment says.
+  std::optional<std::string> environmentDataHome() override { return std::nullopt; }
 
   std::size_t runningApplicationCount(std::string_view bundleIdentifier) override;
   FileURL mainBundleURL() override;

@@ -72,6 +72,7 @@ class StandInPlatform final : public Platform {
 
   std::optional<UserDatabaseEntry> userDatabaseEntry() override;
   std::string processHomeDirectory() override { return processHome; }
+  std::optional<std::string> environmentDataHome() override { return dataHome; }
 
   std::size_t runningApplicationCount(std::string_view bundleIdentifier) override;
   FileURL mainBundleURL() override { return bundleURL; }
@@ -85,6 +86,9 @@ class StandInPlatform final : public Platform {
   UserDatabase userDatabase = UserDatabase::real;
   std::string userDatabaseHome;
   std::string processHome;
+  // What the environment's XDG_DATA_HOME holds; unset unless a test or the
+  // stand-in Finder gives one.
+  std::optional<std::string> dataHome;
   bool symbolImagesAvailable = true;
   // Items made before the next one fails as if memory ran out; unset, none fails.
   std::optional<std::size_t> itemsBeforeAllocationFailure;

@@ -304,21 +304,19 @@ TEST_F(FinderTool, PrintedPathsCannotForgeALine) {
     EXPECT_EQ(text.find("\nmenu: 999"), std::string::npos) << text;
   };
 
+  const auto forgingExchange = exchangeDirectoryPath(forgingHome);
+  const std::string shownExchange = shownHome + forgingExchange.substr(forgingHome.size());
   const auto menu = run({"menu", "--home", forgingHome});
   EXPECT_EQ(menu.status, 1);
   EXPECT_EQ(menu.err,
-            "no menu: cannot read " + shownHome +
-                "/Library/Application Support/Skiffwise/menu-snapshot.json: No such file or directory\n");
+            "no menu: cannot read " + shownExchange + "menu-snapshot.json: No such file or directory\n");
   expectNoForgedLine(menu.err);
 
-  const auto forgingExchange = exchangeDirectoryPath(forgingHome);
   std::filesystem::create_directories(forgingExchange);
   std::filesystem::copy_file(SKIFFWISE_SAMPLE_SNAPSHOT, forgingExchange + "menu-snapshot.json");
   const auto choice = run({"choose", "--home", forgingHome, "--host-running", "--tag", "0", "/tmp"});
   ASSERT_EQ(choice.status, 0) << choice.err;
-  EXPECT_TRUE(
-      choice.out.starts_with("request " + shownHome + "/Library/Application Support/Skiffwise/Requests/"))
-      << choice.out;
+  EXPECT_TRUE(choice.out.starts_with("request " + shownExchange + "Requests/")) << choice.out;
   expectNoForgedLine(choice.out);
 }
 

@@ -24,6 +24,7 @@
 #include "platform/posix/PosixFileSystem.h"
 #include "tests/host/FileTimes.h"
 #include "tests/host/HostTool.h"
+#include "tests/support/FirstFolderToExchange.h"
 
 namespace skiffwise {
 namespace {
@@ -144,7 +145,7 @@ TEST_F(MessyExchange, AWatchWhoseExchangeDirectoryGoesExitsOneAndSaysSo) {
   while (!fs::is_empty(requests) && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   // Moved away, then its Requests removed: a removal the watcher cannot race.
-  fs::rename(home.path() / kExchangeDirectoryBelowHome, home.path() / "Gone");
+  fs::rename(fs::path(exchange).parent_path(), home.path() / "Gone");
   fs::remove_all(home.path() / "Gone" / kRequestsFolderName);
   EXPECT_EQ(exitWithin(watcher, std::chrono::seconds(30)), 1);
   EXPECT_TRUE(fileContent(err).value_or("").starts_with("stopped watching: the exchange directory " +
@@ -186,7 +187,7 @@ TEST_F(MessyExchange, CheckPublishAndDoctorGiveAReasonForATerabyteSnapshot) {
 TEST_F(MessyExchange, FoldersThatAreLinksLeaveTheFolderOutsideAsItWas) {
   for (const std::string_view name : {kRequestsFolderName, kTakenFolderName, kRejectedFolderName}) {
     SCOPED_TRACE(std::string(name));
-    fs::remove_all(home.path() / "Library");
+    fs::remove_all(firstFolderToExchange(home.path()));
     const TemporaryDirectory outside;
     PosixFileSystem files;
     writeRequest(files, outside.path().string(), "/outside");
@@ -281,7 +282,7 @@ TEST_F(MessyExchange, EverythingMadeInAndAboveTheExchangeDirectoryIsPrivateWhate
             R"({"generated":"2025-03-14T09:26:53Z","roots":[{"name":"W","path":"/w","children":[]}]})");
   for (const mode_t mask : {mode_t{0}, mode_t{022}}) {
     SCOPED_TRACE(mask);
-    fs::remove_all(home.path() / "Library");
+    fs::remove_all(firstFolderToExchange(home.path()));
     const mode_t before = umask(mask);
     EXPECT_EQ(run(homeArgs({"publish", document})).status, 0);
     PosixFileSystem files;
@@ -290,7 +291,7 @@ TEST_F(MessyExchange, EverythingMadeInAndAboveTheExchangeDirectoryIsPrivateWhate
     fs::permissions(pathIn(requests, "0A8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json"), fs::perms(0600));
     const pid_t taker = spawnProgram(command(homeArgs({"take"})), {});
     EXPECT_EQ(exitStatusOf(taker), 0);
-    fs::remove_all(home.path() / "Library");
+    fs::remove_all(firstFolderToExchange(home.path()));
     const pid_t watcher = spawnProgram(command(homeArgs({"take", "--watch"})), {});
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (!fs::exists(requests) && Clock::now() < deadline)
@@ -381,11 +382,12 @@ TEST_F(MessyExchange, TakersKilledAtRandomLoseNothingAndRepeatOnlyWhatTheyCouldN
 }
 
 TEST_F(MessyExchange, AnExchangeDirectoryThatCannotBeMadeIsReportedByItsFirstCause) {
-  fs::create_directories(home.path() / "Library");
-  writeFile(home.path() / "Library" / "Application Support", "");
+  // A file where the folder above the exchange directory belongs.
+  const fs::path exchangeFolder = fs::path(exchange).parent_path();
+  fs::create_directories(exchangeFolder.parent_path().parent_path());
+  writeFile(exchangeFolder.parent_path(), "");
   // Not the folders that then cannot be made below it.
-  const std::string cause =
-      "cannot create " + (home.path() / kExchangeDirectoryBelowHome).string() + ": Not a directory";
+  const std::string cause = "cannot create " + exchangeFolder.string() + ": Not a directory";
   const std::string document = (scratch.path() / "snapshot.json").string();
   writeFile(document, R"({"generated":"2025-03-14T09:26:53Z","roots":[]})");
   const auto publish = run(homeArgs({"publish", document}));
@@ -398,8 +400,9 @@ TEST_F(MessyExchange, AnExchangeDirectoryThatCannotBeMadeIsReportedByItsFirstCau
 
 TEST_F(MessyExchange, PublishWritesNothingThroughAnExchangeDirectoryThatIsALink) {
   const TemporaryDirectory outside;
-  fs::create_directories(home.path() / "Library" / "Application Support");
-  fs::create_directory_symlink(outside.path(), home.path() / kExchangeDirectoryBelowHome);
+  const fs::path exchangeFolder = fs::path(exchange).parent_path();
+  fs::create_directories(exchangeFolder.parent_path());
+  fs::create_directory_symlink(outside.path(), exchangeFolder);
   const std::string document = (scratch.path() / "snapshot.json").string();
   writeFile(document, R"({"generated":"2025-03-14T09:26:53Z","roots":[]})");
   const auto publish = run(homeArgs({"publish", document}));

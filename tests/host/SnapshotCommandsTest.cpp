@@ -8,6 +8,7 @@
 #include "tests/host/FileTimes.h"
 #include "tests/host/HostTool.h"
 #include "tests/host/SnapshotCorpus.h"
+#include "tests/support/FirstFolderToExchange.h"
 
 namespace skiffwise {
 namespace {
@@ -136,7 +137,7 @@ TEST_F(SnapshotCommands, PublishInstallsAFileOrStandardInputAndSaysWhatTheExtens
   const std::string file = (scratch.path() / "mine.json").string();
   writeFile(file, kGood);
   for (const bool fromStandardInput : {false, true}) {
-    fs::remove_all(home.path() / "Library");
+    fs::remove_all(firstFolderToExchange(home.path()));
     const auto result = fromStandardInput ? runWith(homeArgs({"publish", "-"}), {.in = file})
                                           : run(homeArgs({"publish", file}));
     EXPECT_EQ(result.status, 0) << result.err;

@@ -17,6 +17,7 @@
 #include "platform/posix/PosixFileSystem.h"
 #include "tests/host/FileTimes.h"
 #include "tests/host/HostTool.h"
+#include "tests/support/FirstFolderToExchange.h"
 
 namespace skiffwise {
 namespace {
@@ -143,7 +144,7 @@ std::vector<std::string> awaitLines(const fs::path& out, std::size_t count) {
 
 TEST_F(TakeCommand, WatchTakesRequestsWrittenAfterItStartedAndStopsOnSignals) {
   for (const int signal : {SIGTERM, SIGINT}) {
-    fs::remove_all(home.path() / "Library");
+    fs::remove_all(firstFolderToExchange(home.path()));
     const fs::path out = scratch.path() / ("watch" + std::to_string(signal));
     const pid_t watcher = spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string()});
     PosixFileSystem files;

@@ -64,7 +64,7 @@ TEST(BundleFiles, EntitlementsAreExactlyTheSandboxAndOneHomeException) {
 TEST(BundleFiles, HomeExceptionIsTheExchangeDirectory) {
   const auto entitlements = readPropertyList(SKIFFWISE_ENTITLEMENTS);
   ASSERT_TRUE(entitlements);
-  EXPECT_EQ(entitlements->at(kHomeException + "/0"), "string:" + exchangeDirectoryPath("/"));
+  EXPECT_EQ(entitlements->at(kHomeException + "/0"), "string:" + macExchangeDirectoryPath("/"));
 }
 
 }  // namespace

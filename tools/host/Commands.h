@@ -26,6 +26,8 @@ struct PublishOptions {
 struct TakeOptions {
   std::optional<std::string> home;
   bool watch = false;
+  // Linux: owned on the session bus while watching.
+  std::optional<std::string> busName;
 };
 
 // Each returns the process's exit status.

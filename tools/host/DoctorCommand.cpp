@@ -57,6 +57,12 @@ int runDoctor(const DoctorOptions& options) {
   DoctorSetup setup;
   setup.exchangeDirectory = exchangeDirectoryFor(options.home);
   setup.now = fileTimeNow();
+#if !defined(__APPLE__)
+  setup.nautilusExtensionFolder = options.nautilusExtensions;
+#if defined(SKIFFWISE_NAUTILUS_EXTENSION_DIR)
+  if (!setup.nautilusExtensionFolder) setup.nautilusExtensionFolder = SKIFFWISE_NAUTILUS_EXTENSION_DIR;
+#endif
+#endif
   if (options.bundle) {
     // As the system's tools and log name it: absolute, without a final "/",
     // through no symbolic link (a Mac's /tmp is one).

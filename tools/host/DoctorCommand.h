@@ -11,6 +11,9 @@ struct DoctorOptions {
   // /Applications.
   std::optional<std::string> bundle;
   bool fix = false;
+  // Off macOS: Nautilus's extension folder; by default the one that
+  // pkg-config named when the module was built, and without one no check.
+  std::optional<std::string> nautilusExtensions;
 };
 
 // Prints one line per check; 0 when nothing failed, 1 when something did.

@@ -9,9 +9,14 @@ namespace skiffwise::host {
 
 std::string exchangeDirectoryFor(const std::optional<std::string>& home) {
   if (home) return exchangeDirectoryPath(*home);
-  if (const auto entry = lookUpRealUser(); entry && entry->home) return exchangeDirectoryPath(*entry->home);
+  const char* dataHomeVariable = std::getenv("XDG_DATA_HOME");
+  const auto dataHome =
+      dataHomeVariable != nullptr ? std::optional<std::string_view>(dataHomeVariable) : std::nullopt;
+  if (const auto entry = lookUpRealUser(); entry && entry->home) {
+    return exchangeDirectoryPath(*entry->home, dataHome);
+  }
   const char* processHome = std::getenv("HOME");
-  return exchangeDirectoryPath(processHome != nullptr ? processHome : "");
+  return exchangeDirectoryPath(processHome != nullptr ? processHome : "", dataHome);
 }
 
 }  // namespace skiffwise::host

@@ -5,8 +5,9 @@
 
 namespace skiffwise::host {
 
-// The exchange directory under --home DIR (absolute) when given, otherwise under the
-// home the extension resolves: the user database's, then $HOME.
+// The exchange directory with --home DIR (absolute) as the home when given (no data
+// home then), otherwise the one the extension resolves: under the user
+// database's home, then $HOME, or on Linux under $XDG_DATA_HOME.
 [[nodiscard]] std::string exchangeDirectoryFor(const std::optional<std::string>& home);
 
 }  // namespace skiffwise::host

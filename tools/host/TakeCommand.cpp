@@ -11,6 +11,7 @@
 #include "host/RequestTaker.h"
 #include "host/RequestsWatch.h"
 #include "platform/posix/PosixFileSystem.h"
+#include "tools/host/BusName.h"
 #include "tools/host/Commands.h"
 #include "tools/host/ExchangeDirectoryOption.h"
 #include "tools/host/StandardOutput.h"
@@ -97,6 +98,17 @@ int runTake(const TakeOptions& options) {
     watch = std::get<std::unique_ptr<FolderWatch>>(std::move(watched));
     watchToStop = watch.get();
   }
+#if defined(__linux__)
+  std::unique_ptr<OwnedBusName> busName;
+  if (options.busName) {
+    auto owned = ownBusName(*options.busName);
+    if (const auto* reason = std::get_if<std::string>(&owned)) {
+      warn(*reason);
+      return 1;
+    }
+    busName = std::get<std::unique_ptr<OwnedBusName>>(std::move(owned));
+  }
+#endif
   int status = 0;
   {
     RequestTaker taker(files, exchange, [] { return stopAsked != 0; });

@@ -56,8 +56,16 @@ int run(int argc, char** argv) {
   auto* takeCommand = app.add_subcommand("take", "Print and remove the waiting requests, oldest first");
   takeCommand->add_option("--home", take.home, "Home directory whose exchange directory is meant")
       ->transform(absolutePath);
-  takeCommand->add_flag("--watch", take.watch,
-                        "Go on taking requests as they arrive, until SIGINT or SIGTERM");
+  auto* watchFlag = takeCommand->add_flag("--watch", take.watch,
+                                          "Go on taking requests as they arrive, until SIGINT or SIGTERM");
+#if defined(__linux__)
+  takeCommand
+      ->add_option("--bus-name", take.busName,
+                   "Own NAME on the session bus while watching, so that the bus counts the host as running")
+      ->needs(watchFlag);
+#else
+  static_cast<void>(watchFlag);
+#endif
 
   DoctorOptions doctor;
   auto* doctorCommand =
@@ -69,6 +77,10 @@ int run(int argc, char** argv) {
       ->transform(absolutePath);
   doctorCommand->add_flag("--fix", doctor.fix,
                           "Register or enable the extension where that is what is missing");
+#if !defined(__APPLE__)
+  doctorCommand->add_option("--nautilus-extensions", doctor.nautilusExtensions,
+                            "Nautilus's extension folder, where one module must register the menu");
+#endif
 
   try {
     app.parse(argc, argv);

@@ -20,10 +20,20 @@ class DoctorProgramTest : public ::testing::Test {
  protected:
   ProgramRun doctor(std::vector<std::string> arguments) const {
     arguments.insert(arguments.begin(), {SKIFFWISE_HOST_TOOL, "doctor"});
+#if !defined(__APPLE__)
+    // One module that registers the menu, rather than whatever this
+    // machine's Nautilus folder holds.
+    std::filesystem::create_directories(root_.path() / "extensions");
+    writeFile(root_.path() / "extensions" / "libskiffwise-nautilus.so", "SkiffwiseMenuProvider");
+    arguments.insert(arguments.end(), {"--nautilus-extensions", (root_.path() / "extensions").string()});
+#endif
     return runProgram(arguments);
   }
 
-  std::filesystem::path exchange() const { return root_.path() / "home" / kExchangeDirectoryBelowHome; }
+  // Without the trailing "/".
+  std::filesystem::path exchange() const {
+    return std::filesystem::path(exchangeDirectoryPath((root_.path() / "home").string())).parent_path();
+  }
 
   TemporaryDirectory root_;
   // No outside tool, so that a Mac's are not asked either.
@@ -42,8 +52,9 @@ TEST_F(DoctorProgramTest, NothingFailedExitsZero) {
   writeFile(exchange() / kSnapshotFileName,
             R"({"generated":"2026-12-18T09:00:00Z","roots":[{"name":"W","path":"/w","children":[]}]})");
   std::filesystem::create_directories(root_.path() / "Some.appex");
-  const auto run = doctor(
-      {"--home", (root_.path() / "home").string(), "--bundle", (root_.path() / "Some.appex/").string()});
+  std::vector<std::string> arguments{"--home", (root_.path() / "home").string(), "--bundle",
+                                     (root_.path() / "Some.appex/").string()};
+  const auto run = doctor(arguments);
   EXPECT_EQ(run.status, 0) << run.out;
   std::istringstream lines(run.out);
   std::size_t count = 0;
@@ -54,9 +65,9 @@ TEST_F(DoctorProgramTest, NothingFailedExitsZero) {
   EXPECT_NE(run.out.find("ok: snapshot: menu: 1 destinations, depth 1, generated 2026-12-18T09:00:00Z\n"),
             std::string::npos);
   // Off a Mac, as where macOS's tools are missing.
-  EXPECT_TRUE(
-      run.out.ends_with("skip: registration: pluginkit not installed\n"
-                        "skip: rejections: log not installed\n"))
+  EXPECT_NE(run.out.find("skip: registration: pluginkit not installed\n"
+                         "skip: rejections: log not installed\n"),
+            std::string::npos)
       << run.out;
 }
 
@@ -66,10 +77,11 @@ TEST_F(DoctorProgramTest, OnAMacItAsksTheSystemsTools) {
   const std::vector<std::string> arguments{"--home", mac.home().string(), "--bundle", mac.bundle().string()};
   const auto healthy = doctor(arguments);
   EXPECT_EQ(healthy.status, 0) << healthy.out;
-  EXPECT_TRUE(healthy.out.ends_with(
-      "ok: entitlements: the app sandbox, and read and write in ~/Library/Application Support/Skiffwise/\n"
-      "ok: registration: com.skiffwise.Skiffwise.sync is registered and enabled\n"
-      "ok: rejections: none in the last hour of the system log\n"))
+  EXPECT_NE(healthy.out.find("ok: entitlements: the app sandbox, and read and write in ~/Library/Application "
+                             "Support/Skiffwise/\n"
+                             "ok: registration: com.skiffwise.Skiffwise.sync is registered and enabled\n"
+                             "ok: rejections: none in the last hour of the system log\n"),
+            std::string::npos)
       << healthy.out;
 
   mac.writeState("registration", "");

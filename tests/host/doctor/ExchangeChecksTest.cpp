@@ -17,6 +17,7 @@
 #include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
+#include "tests/support/FirstFolderToExchange.h"
 #include "tests/support/StubPrograms.h"
 
 namespace skiffwise {
@@ -34,7 +35,8 @@ FileTime secondsAgo(std::int64_t seconds) { return {kNow.seconds - seconds, 0}; 
 
 class ExchangeChecksTest : public ::testing::Test {
  protected:
-  fs::path exchange() const { return home_.path() / kExchangeDirectoryBelowHome; }
+  // Without the trailing "/".
+  fs::path exchange() const { return fs::path(exchangeDirectoryPath(home_.path().string())).parent_path(); }
 
   // The lines of the checks, whole, each with its details.
   std::vector<std::string> lines() {
@@ -101,7 +103,7 @@ TEST_F(ExchangeChecksTest, TheExchangeDirectoryIsARealFolder) {
   };
   for (const auto& kind : cases) {
     SCOPED_TRACE(kind.name);
-    fs::remove_all(home_.path() / "Library");
+    fs::remove_all(exchange().parent_path());
     kind.make(exchange());
     EXPECT_EQ(about("exchange directory"), "fail: exchange directory: " + directory() + " " + kind.line);
   }
@@ -157,7 +159,7 @@ TEST_F(ExchangeChecksTest, TheSnapshotGetsTheVerdictOfCheck) {
   };
   for (const auto& snapshot : cases) {
     SCOPED_TRACE(snapshot.name);
-    fs::remove_all(home_.path() / "Library");
+    fs::remove_all(exchange().parent_path());
     fs::create_directories(exchange());
     if (snapshot.document) writeFile(exchange() / kSnapshotFileName, *snapshot.document);
     const auto verdict = about("snapshot");
@@ -302,7 +304,7 @@ TEST_F(ExchangeChecksTest, TheMendFitsTheFault) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line());
-    fs::remove_all(home_.path() / "Library");
+    fs::remove_all(firstFolderToExchange(home_.path()));
     publish();
     fs::permissions(exchange(), fs::perms(0700));
     c.make();

@@ -112,7 +112,10 @@ class StubbedMac {
   std::filesystem::path stubs() const { return root_.path() / "stubs"; }
   std::filesystem::path state() const { return root_.path() / "state"; }
   std::filesystem::path home() const { return root_.path() / "home"; }
-  std::filesystem::path exchange() const { return home() / kExchangeDirectoryBelowHome; }
+  // Without the trailing "/".
+  std::filesystem::path exchange() const {
+    return std::filesystem::path(exchangeDirectoryPath(home().string())).parent_path();
+  }
   std::filesystem::path applications() const { return root_.path() / "Applications"; }
   std::filesystem::path bundle() const {
     return applications() / "Skiffwise.app/Contents/PlugIns/SkiffwiseSync.appex";

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "exchange/FileSystem.h"
+#include "host/doctor/CheckLine.h"
+
+namespace skiffwise {
+
+// That exactly one module in Nautilus's extension folder registers the
+// Skiffwise menu provider: none shows no entry, and two make Nautilus
+// refuse the second and show none either.
+void checkNautilusModules(const std::string& extensionFolder, FileSystem& files, const CheckReport& report);
+
+}  // namespace skiffwise

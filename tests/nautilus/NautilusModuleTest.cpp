@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "exchange/MoveRequest.h"
+#include "platform/nautilus/testing/LoadedModule.h"
+#include "tests/TemporaryDirectory.h"
+#include "tests/nautilus/PrivateBus.h"
+
+namespace skiffwise::nautilus {
+namespace {
+
+namespace fs = std::filesystem;
+using Labels = std::vector<std::string>;
+
+std::string snapshotOf(const std::string& roots) {
+  return R"({"generated":"2026-12-18T09:00:00Z","roots":[)" + roots + "]}";
+}
+
+std::string leaf(const std::string& name, const std::string& path) {
+  return R"({"name":")" + name + R"(","path":")" + path + R"(","children":[]})";
+}
+
+std::string branch(const std::string& name, const std::string& path, const std::string& children) {
+  return R"({"name":")" + name + R"(","path":")" + path + R"(","children":[)" + children + "]}";
+}
+
+// Work (Invoices), Photos, Tax_2024, all below root.
+std::string sampleTree(const std::string& root) {
+  return snapshotOf(branch("Work", root + "/Work", leaf("Invoices", root + "/Work/Invoices")) + "," +
+                    leaf("Photos", root + "/Photos") + "," + leaf("Tax_2024", root + "/Tax_2024"));
+}
+
+// The provider as Nautilus makes it, for a user whose XDG_DATA_HOME is a
+// fresh folder.
+class NautilusModule : public testing::Test {
+ protected:
+  NautilusModule() {
+    setenv("XDG_DATA_HOME", dataHome_.path().c_str(), 1);
+    const GType type = LoadedModule::providerType(SKIFFWISE_NAUTILUS_MODULE);
+    if (type == 0) throw std::runtime_error("cannot load " + std::string(SKIFFWISE_NAUTILUS_MODULE));
+    provider_ = NAUTILUS_MENU_PROVIDER(g_object_new(type, nullptr));
+  }
+  ~NautilusModule() override {
+    g_object_unref(provider_);
+    unsetenv("XDG_DATA_HOME");
+  }
+
+  fs::path exchange() const { return dataHome_.path() / "Skiffwise"; }
+
+  // Atomically, as a host publishes.
+  void publish(const std::string& document) const {
+    fs::create_directories(exchange());
+    std::ofstream(exchange() / ".menu-snapshot.json.part", std::ios::binary) << document;
+    fs::rename(exchange() / ".menu-snapshot.json.part", exchange() / "menu-snapshot.json");
+  }
+
+  // get_file_items for these selected items: paths, or URIs with a scheme.
+  MenuItems menuFor(const std::vector<std::string>& selected) const {
+    GList* files = nullptr;
+    for (const std::string& each : selected) {
+      GFile* location =
+          each.starts_with('/') ? g_file_new_for_path(each.c_str()) : g_file_new_for_uri(each.c_str());
+      files = g_list_append(files, fileInfoFor(location));
+      g_object_unref(location);
+    }
+    MenuItems items(nautilus_menu_provider_get_file_items(provider_, files));
+    g_list_free_full(files, g_object_unref);
+    return items;
+  }
+
+  std::vector<MoveRequest> requests() const {
+    std::vector<MoveRequest> read;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(exchange() / "Requests", error)) {
+      std::ifstream file(entry.path(), std::ios::binary);
+      const std::string document((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      const auto request = readMoveRequest(document);
+      EXPECT_TRUE(std::holds_alternative<MoveRequest>(request)) << document;
+      if (const auto* each = std::get_if<MoveRequest>(&request)) read.push_back(*each);
+    }
+    return read;
+  }
+
+  TemporaryDirectory dataHome_;
+  NautilusMenuProvider* provider_ = nullptr;
+};
+
+struct ChoiceCase {
+  const char* name;
+  std::optional<std::string> snapshot;
+  std::vector<std::string> selected;
+  // Empty when no menu is expected.
+  Labels choice;
+  std::string dest;
+};
+
+void PrintTo(const ChoiceCase& each, std::ostream* out) { *out << each.name; }
+
+class Choices : public NautilusModule, public testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(Choices, WriteTheRequestOfTheItemShown) {
+  const ChoiceCase& each = GetParam();
+  if (each.snapshot) publish(*each.snapshot);
+  const MenuItems items = menuFor(each.selected);
+  if (each.choice.empty()) {
+    EXPECT_TRUE(items.empty());
+    return;
+  }
+  ASSERT_TRUE(items.activate(each.choice));
+  const auto written = requests();
+  ASSERT_EQ(written.size(), 1U);
+  EXPECT_EQ(written[0], (MoveRequest{"ask", each.dest, each.selected}));
+}
+
+const std::string kTree = sampleTree("/d");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Choices,
+    testing::Values(
+        ChoiceCase{"leaf", kTree, {"/home/me/a.txt"}, {"Skiffwise", "Photos"}, "/d/Photos"},
+        ChoiceCase{
+            "branchOwnItem", kTree, {"/home/me/a.txt"}, {"Skiffwise", "Work", "This Folder"}, "/d/Work"},
+        ChoiceCase{"child", kTree, {"/home/me/a.txt"}, {"Skiffwise", "Work", "Invoices"}, "/d/Work/Invoices"},
+        ChoiceCase{
+            "underscoreShownLiterally", kTree, {"/home/me/a.txt"}, {"Skiffwise", "Tax__2024"}, "/d/Tax_2024"},
+        ChoiceCase{"selectionInOrder",
+                   kTree,
+                   {"/home/me/b", "/home/me/a b.txt", "/home/me/Grüße \"x\".txt"},
+                   {"Skiffwise", "Photos"},
+                   "/d/Photos"},
+        ChoiceCase{"trashItem", kTree, {"/home/me/a.txt", "trash:///b.txt"}, {}, ""},
+        ChoiceCase{"recentItem", kTree, {"recent:///c.txt"}, {}, ""},
+        ChoiceCase{"pathNotUtf8", kTree, {"/home/me/caf\xe9.txt"}, {}, ""},
+        ChoiceCase{"noSnapshot", std::nullopt, {"/home/me/a.txt"}, {}, ""},
+        ChoiceCase{"damagedSnapshot",
+                   R"({"generated":"2026-12-18T09:00:00Z","roots":[)",
+                   {"/home/me/a.txt"},
+                   {},
+                   ""},
+        ChoiceCase{"noRoots", snapshotOf(""), {"/home/me/a.txt"}, {}, ""}),
+    [](const testing::TestParamInfo<ChoiceCase>& each) { return std::string(each.param.name); });
+
+TEST_F(NautilusModule, ShowsTheTreeWithEachBranchOwnItemFirst) {
+  publish(kTree);
+  const MenuItems items = menuFor({"/home/me/a.txt"});
+  EXPECT_EQ(items.labelsUnder({}), (Labels{"Skiffwise"}));
+  EXPECT_EQ(items.labelsUnder({"Skiffwise"}), (Labels{"Work", "Photos", "Tax__2024"}));
+  EXPECT_EQ(items.labelsUnder({"Skiffwise", "Work"}), (Labels{"This Folder", "Invoices"}));
+}
+
+// Nautilus keeps a window's menu while another window builds its own: a
+// choice from the older menu goes where its item pointed.
+TEST_F(NautilusModule, AnOlderMenuKeepsItsDestinationsAfterARepublish) {
+  publish(sampleTree("/home/me"));
+  const MenuItems older = menuFor({"/home/me/a.txt"});
+  publish(snapshotOf(leaf("Photos", "/srv/DANGER") + "," + leaf("Other", "/srv/other")));
+  const MenuItems newer = menuFor({"/home/me/b.txt"});
+
+  ASSERT_TRUE(older.activate({"Skiffwise", "Photos"}));
+  ASSERT_TRUE(newer.activate({"Skiffwise", "Photos"}));
+  auto written = requests();
+  ASSERT_EQ(written.size(), 2U);
+  std::sort(written.begin(), written.end(), [](const auto& a, const auto& b) { return a.dest < b.dest; });
+  EXPECT_EQ(written[0], (MoveRequest{"ask", "/home/me/Photos", {"/home/me/a.txt"}}));
+  EXPECT_EQ(written[1], (MoveRequest{"ask", "/srv/DANGER", {"/home/me/b.txt"}}));
+}
+
+TEST_F(NautilusModule, AChoiceWorksOnceTheListIsGone) {
+  publish(kTree);
+  std::optional<MenuItems> items(menuFor({"/home/me/a.txt"}));
+  const MenuItems keptAlone = items->only({"Skiffwise", "Photos"});
+  items.reset();
+  ASSERT_TRUE(keptAlone.activate({"Photos"}));
+  EXPECT_EQ(requests().size(), 1U);
+}
+
+TEST_F(NautilusModule, ARepublishTellsNautilusTheItemsChanged) {
+  publish(kTree);
+  std::size_t updates = 0;
+  g_signal_connect(provider_, "items-updated", G_CALLBACK(+[](NautilusMenuProvider*, gpointer counted) {
+                     ++*static_cast<std::size_t*>(counted);
+                   }),
+                   &updates);
+  publish(snapshotOf(leaf("Photos", "/d/Photos")));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (updates == 0 && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GT(updates, 0U);
+}
+
+TEST_F(NautilusModule, AFailedWriteIsLoggedThroughGLib) {
+  publish(kTree);
+  std::ofstream(exchange() / "Requests") << "not a folder";
+  std::vector<std::string> lines;
+  const guint handler = g_log_set_handler(
+      "SkiffwiseSync", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK),
+      +[](const gchar*, GLogLevelFlags, const gchar* message, gpointer logged) {
+        static_cast<std::vector<std::string>*>(logged)->emplace_back(message);
+      },
+      &lines);
+  ASSERT_TRUE(menuFor({"/home/me/a.txt"}).activate({"Skiffwise", "Photos"}));
+  g_log_remove_handler("SkiffwiseSync", handler);
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_TRUE(lines[0].starts_with("SkiffwiseSync: couldn't write request: ")) << lines[0];
+}
+
+struct HostCase {
+  const char* name;
+  bool running;
+};
+
+void PrintTo(const HostCase& each, std::ostream* out) { *out << each.name; }
+
+class HostOnTheBus : public NautilusModule, public testing::WithParamInterface<HostCase> {};
+
+TEST_P(HostOnTheBus, IsStartedOnlyWhenNoOneOwnsItsName) {
+  PrivateBus* bus = PrivateBus::get();
+  if (bus == nullptr) GTEST_SKIP() << PrivateBus::failure();
+  guint owner = 0;
+  bool owned = false;
+  if (GetParam().running) {
+    owner = g_bus_own_name(
+        G_BUS_TYPE_SESSION, SKIFFWISE_HOST_BUNDLE_IDENTIFIER, G_BUS_NAME_OWNER_FLAGS_NONE, nullptr,
+        +[](GDBusConnection*, const gchar*, gpointer acquired) { *static_cast<bool*>(acquired) = true; },
+        nullptr, &owned, nullptr);
+    while (!owned) g_main_context_iteration(nullptr, TRUE);
+  }
+  publish(kTree);
+  const std::size_t before = bus->hostStarts();
+  ASSERT_TRUE(menuFor({"/home/me/a.txt"}).activate({"Skiffwise", "Photos"}));
+  EXPECT_EQ(requests().size(), 1U);
+  // The module's call leaves once this thread's main loop runs; a start
+  // that should not come is given a second to show.
+  const std::size_t expected = before + (GetParam().running ? 0 : 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(GetParam().running ? 1 : 10);
+  while ((GetParam().running || bus->hostStarts() < expected) &&
+         std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(bus->hostStarts(), expected);
+  if (owner != 0) g_bus_unown_name(owner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostOnTheBus,
+                         testing::Values(HostCase{"notRunning", false}, HostCase{"running", true}),
+                         [](const testing::TestParamInfo<HostCase>& each) {
+                           return std::string(each.param.name);
+                         });
+
+}  // namespace
+}  // namespace skiffwise::nautilus

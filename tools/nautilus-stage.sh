@@ -1,0 +1,172 @@
+#!/bin/sh
+# The module in the real GNOME Files, on a headless X server with a private
+# session bus, in a private mount namespace where the built module is bound
+# over Nautilus's extension folder, so that no copy is left behind and two
+# runs cannot collide: a choice in the submenu writes the request that the
+# stand-in Finder writes, "Tax_2024" keeps its underscore, a republish
+# shows at the next right-click, and a second window's menu and the older
+# window's write the destinations they show. Screenshots of the open menus
+# go to build/logs/.
+#
+# tools/nautilus-stage.sh [BUILD_DIR]   (default: build/default)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ "${1:-}" = --inside ]; then
+  phase=$2
+else
+  build=$(cd "${1:-$root/build/default}" && pwd)
+  missing=""
+  for tool in nautilus Xvfb xdotool import dbus-run-session bwrap pkg-config; do
+    command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
+  done
+  if [ -n "$missing" ]; then
+    echo "skipped: not installed:$missing (tools/install-deps.sh --desktop installs them)"
+    exit 0
+  fi
+  module=$build/platform/nautilus/libskiffwise-nautilus.so
+  if [ ! -f "$module" ]; then
+    echo "skipped: $module was not built (libnautilus-extension-dev is missing)"
+    exit 0
+  fi
+  work=$(mktemp -d /tmp/skiffwise-nautilus-XXXXXX)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/extensions" "$work/home" "$work/data" "$work/config" "$work/cache" "$work/run" "$work/files"
+  chmod 700 "$work/run"
+  cp "$module" "$work/extensions/"
+  export SKIFFWISE_STAGE_WORK="$work" SKIFFWISE_STAGE_BUILD="$build" SKIFFWISE_STAGE_LOGS="$root/build/logs"
+  mkdir -p "$SKIFFWISE_STAGE_LOGS"
+  exec bwrap --dev-bind / / --bind "$work/extensions" "$(pkg-config --variable=extensiondir libnautilus-extension-4)" \
+    --die-with-parent -- "$0" --inside display
+fi
+
+work=$SKIFFWISE_STAGE_WORK
+build=$SKIFFWISE_STAGE_BUILD
+logs=$SKIFFWISE_STAGE_LOGS
+host="$build/tools/host/skiffwise-host"
+finder="$build/tools/skiffwise-finder"
+
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+# until SECONDS COMMAND...: retries COMMAND until it succeeds.
+until_true() {
+  tries=$(($1 * 10))
+  shift
+  while ! "$@" >/dev/null 2>&1; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
+case $phase in
+display)
+  # A display of its own: Xvfb picks a free number and writes it.
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  until_true 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(cat "$work/display")" HOME="$work/home" XDG_DATA_HOME="$work/data"
+  export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run"
+  export GDK_BACKEND=x11 GSK_RENDERER=cairo
+  status=0
+  dbus-run-session -- "$0" --inside session || status=$?
+  kill "$xvfb" 2>/dev/null || true
+  exit "$status"
+  ;;
+esac
+
+# The session: the snapshot, Nautilus, and the choices.
+files="$work/files"
+mkdir -p "$files/other"
+touch "$files/a.txt" "$files/other/b.txt"
+tree() {
+  # $1: the folder the destinations lie in, $2: the last root's name
+  printf '{"generated":"2026-12-18T09:00:00Z","roots":[{"name":"Work","path":"%s/Work","children":[{"name":"Invoices","path":"%s/Work/Invoices","children":[]}]},{"name":"Photos","path":"%s/Photos","children":[]},{"name":"%s","path":"%s/%s","children":[]}]}' \
+    "$1" "$1" "$1" "$2" "$1" "$2"
+}
+tree /home/me Tax_2024 >"$work/first.json"
+"$host" publish "$work/first.json" >/dev/null || fail "cannot publish the first snapshot"
+
+nautilus --select "$files/a.txt" >"$logs/nautilus-app.log" 2>&1 &
+nautilus=$!
+trap 'nautilus -q >/dev/null 2>&1 || kill "$nautilus" 2>/dev/null || true' EXIT
+
+windows() { xdotool search --onlyvisible --class nautilus 2>/dev/null | sort; }
+# new_window KNOWN: the one visible Nautilus window not in KNOWN.
+new_window() {
+  for each in $(windows); do
+    case " $1 " in *" $each "*) ;; *) echo "$each" && return 0 ;; esac
+  done
+  return 1
+}
+until_true 30 new_window "" || fail "no Nautilus window appeared"
+first=$(new_window "")
+
+# choose WINDOW DOWNS SHOT: opens the selection's menu with the keyboard,
+# goes into "Skiffwise" (the extensions' place, just above Properties, the
+# last item), photographs it, and activates the item DOWNS below the
+# submenu's header.
+choose() {
+  # No window manager: raised and focused by hand, both windows lying at 0,0.
+  xdotool windowraise "$1"
+  xdotool windowfocus --sync "$1"
+  sleep 0.5
+  xdotool key --clearmodifiers shift+F10
+  sleep 0.8
+  xdotool key Up Up Right
+  sleep 0.8
+  import -window root "$logs/$3"
+  i=0
+  while [ "$i" -lt "$2" ]; do
+    xdotool key Down
+    i=$((i + 1))
+  done
+  sleep 0.3
+  xdotool key Return
+}
+
+# take: the one request that the last choice wrote, without its file name.
+take() {
+  until_true 10 sh -c "ls '$XDG_DATA_HOME/Skiffwise/Requests/' | grep -q '\\.json\$'" || fail "no request was written"
+  "$host" take | sed 's/^{"file":"[^"]*",/{/'
+}
+
+# Window and menus are ready a moment after the window maps.
+sleep 2
+choose "$first" 3 nautilus-menu.png
+chosen=$(take)
+"$finder" choose --tag 3 -- "$files/a.txt" >/dev/null || fail "the stand-in Finder wrote no request"
+expected=$(take)
+[ "$chosen" = "$expected" ] || fail "Nautilus wrote $chosen, the stand-in Finder $expected"
+case $chosen in *'"dest":"\/home\/me\/Tax_2024"'*) ;; *) fail "Tax_2024 wrote $chosen" ;; esac
+echo "first window: $chosen"
+
+# A republish shows at the next right-click on the same selection, since
+# the module tells Nautilus that its items changed.
+tree /srv/new Archive_2025 >"$work/second.json"
+"$host" publish "$work/second.json" >/dev/null || fail "cannot publish the second snapshot"
+sleep 1
+choose "$first" 3 nautilus-after-republish.png
+chosen=$(take)
+case $chosen in *'"dest":"\/srv\/new\/Archive_2025","sources":["'*'\/a.txt"]'*) ;; *) fail "after the republish the window wrote $chosen" ;; esac
+echo "same window after a republish: $chosen"
+
+# A second window, whose menu is built after the republish.
+nautilus --select "$files/other/b.txt" >>"$logs/nautilus-app.log" 2>&1 || fail "no second window"
+until_true 30 new_window "$first" || fail "no second Nautilus window appeared"
+second=$(new_window "$first")
+sleep 2
+choose "$second" 3 nautilus-second-window.png
+chosen=$(take)
+case $chosen in *'"dest":"\/srv\/new\/Archive_2025","sources":["'*'\/b.txt"]'*) ;; *) fail "the second window wrote $chosen" ;; esac
+echo "second window: $chosen"
+
+# Back in the older window, whose item still writes the tree it shows.
+choose "$first" 2 nautilus-older-window.png
+chosen=$(take)
+case $chosen in *'"dest":"\/srv\/new\/Photos","sources":["'*'\/a.txt"]'*) ;; *) fail "the older window wrote $chosen" ;; esac
+echo "older window: $chosen"
+echo "nautilus: every choice wrote the destination its item showed"
