@@ -9,3 +9,5 @@ set(CMAKE_C_FLAGS_INIT -fsigned-char)
 set(CMAKE_CXX_FLAGS_INIT -fsigned-char)
 # -L: where the emulator finds the target's dynamic loader and libraries.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# pkg-config finds the target's libraries alone, not the build machine's.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)

@@ -1,6 +1,6 @@
 #include "tools/host/BusName.h"
 
-#if defined(__linux__)
+#if defined(SKIFFWISE_BUS_NAME)
 
 #include <gio/gio.h>
 

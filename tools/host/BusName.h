@@ -1,6 +1,6 @@
 #pragma once
 
-#if defined(__linux__)
+#if defined(SKIFFWISE_BUS_NAME)
 
 #include <memory>
 #include <string>

@@ -98,7 +98,7 @@ int runTake(const TakeOptions& options) {
     watch = std::get<std::unique_ptr<FolderWatch>>(std::move(watched));
     watchToStop = watch.get();
   }
-#if defined(__linux__)
+#if defined(SKIFFWISE_BUS_NAME)
   std::unique_ptr<OwnedBusName> busName;
   if (options.busName) {
     auto owned = ownBusName(*options.busName);

@@ -58,7 +58,7 @@ int run(int argc, char** argv) {
       ->transform(absolutePath);
   auto* watchFlag = takeCommand->add_flag("--watch", take.watch,
                                           "Go on taking requests as they arrive, until SIGINT or SIGTERM");
-#if defined(__linux__)
+#if defined(SKIFFWISE_BUS_NAME)
   takeCommand
       ->add_option("--bus-name", take.busName,
                    "Own NAME on the session bus while watching, so that the bus counts the host as running")
