@@ -147,6 +147,20 @@ TEST(SnapshotFile, SaysWhyADocumentGivesNoMenu) {
             "cannot read " + file.string() + ": not a regular file");
 }
 
+// Both looks at the file agree, yet the read gave another count of bytes:
+// the file was cut and grown back to the same size and time in between.
+TEST(SnapshotFile, AReadOfOtherThanTheSizeBothLooksShowIsTorn) {
+  const std::string path = "/exchange/menu-snapshot.json";
+  for (const std::size_t size : {kFirst.size() - 1, kFirst.size(), kFirst.size() + 1}) {
+    const FileStatus status{FileKind::regular, size, {1'000'000, 5}};
+    const std::variant<WholeFile, FileFault> read = WholeFile{ByteBuffer::copyOf(kFirst), status, status};
+    EXPECT_EQ(
+        reasonOf(snapshotFromFile(read, path)),
+        size == kFirst.size() ? "menu a1" : "cannot read " + path + ": the file changed while it was read")
+        << size;
+  }
+}
+
 class TornMenus : public ExtensionFixture {
  protected:
   fs::path snapshotFile() const { return exchangeDirectory() / "menu-snapshot.json"; }

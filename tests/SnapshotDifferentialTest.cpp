@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "exchange/Snapshot.h"
+#include "fuzz/oracle/OracleSnapshot.h"
+
+namespace skiffwise {
+namespace {
+
+// Both readers read the document to the same records, or both refuse it.
+testing::AssertionResult agree(std::string_view document) {
+  const auto read = readSnapshot(document);
+  const auto expected = oracle::readSnapshot(document);
+  const auto* snapshot = std::get_if<Snapshot>(&read);
+  if (snapshot == nullptr && !expected) return testing::AssertionSuccess();
+  if (snapshot == nullptr) {
+    return testing::AssertionFailure()
+           << "refused what the oracle reads: " << std::get<SnapshotRefusal>(read).description();
+  }
+  if (!expected) return testing::AssertionFailure() << "read what the oracle refuses";
+  if (snapshot->generated != expected->generated) return testing::AssertionFailure() << "the dates differ";
+  if (!oracle::sameTree(snapshot->roots, expected->roots)) {
+    return testing::AssertionFailure() << "the trees differ";
+  }
+  return testing::AssertionSuccess();
+}
+
+// Snapshot-like documents from a fixed seed: texts of escapes, UTF-8 and
+// runs of ASCII that fall at every place of a word, members in any order,
+// unknown members of every type, white space between tokens.
+class Documents {
+ public:
+  explicit Documents(unsigned seed) : random_(seed) {}
+
+  std::string next() {
+    std::string out = "{";
+    std::vector<std::string> members = {
+        R"("generated")" + space() + ":" + space() + date(),
+        R"("roots")" + space() + ":" + space() + nodes(0),
+    };
+    addUnknown(members);
+    shuffleInto(out, members);
+    return out + "}";
+  }
+
+  // The document with one fault: cut short, a byte replaced or dropped.
+  std::string damaged(std::string document) {
+    static constexpr std::string_view kBytes = "\"\\{}[],:0a \x80\xC3\x01";
+    const std::size_t at = below(document.size());
+    switch (below(3)) {
+      case 0:
+        document.resize(at);
+        break;
+      case 1:
+        document[at] = kBytes[below(kBytes.size())];
+        break;
+      default:
+        document.erase(at, 1);
+        break;
+    }
+    return document;
+  }
+
+ private:
+  std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+  bool oneIn(std::size_t n) { return below(n) == 0; }
+
+  std::string space() {
+    static constexpr std::string_view kSpaces[] = {"", "", "", " ", "\n", "\t", "\r\n  "};
+    return std::string(kSpaces[below(std::size(kSpaces))]);
+  }
+
+  std::string date() {
+    static constexpr std::string_view kDates[] = {"2025-03-14T09:26:53Z", "2025-03-14T10:26:53+01:00",
+                                                  "2025\\u002d03-14T09:26:53Z", "1999-12-31T23:59:60Z"};
+    return "\"" + std::string(kDates[below(std::size(kDates))]) + "\"";
+  }
+
+  std::string text() {
+    static constexpr std::string_view kPieces[] = {"a",
+                                                   "Work",
+                                                   "/Volumes/Archive",
+                                                   " ",
+                                                   "\\/",
+                                                   "\\n",
+                                                   "\\\"",
+                                                   "\\\\",
+                                                   "\\t",
+                                                   "\\u00e9",
+                                                   "\\u20AC",
+                                                   "\\uD83D\\uDE00",
+                                                   "\xC3\xA9",
+                                                   "\xE6\x97\xA5",
+                                                   "\xF0\x9F\x98\x80",
+                                                   "abcdefghijklmno",
+                                                   "\\b\\f\\r"};
+    // Now and then a fault of its own, so that refusals come from inside strings.
+    static constexpr std::string_view kFaults[] = {"\xC3", "\\x", "\\uD800", "\x01", "\xED\xA0\x80", "\\u12"};
+    std::string out = "\"";
+    for (std::size_t n = below(8); n > 0; --n) out += kPieces[below(std::size(kPieces))];
+    if (oneIn(40)) out.insert(1 + below(out.size()), kFaults[below(std::size(kFaults))]);
+    return out + "\"";
+  }
+
+  std::string value(std::size_t depth) {
+    switch (below(depth > 2 ? 5 : 7)) {
+      case 0:
+        return text();
+      case 1:
+        return "-12.5e3";
+      case 2:
+        return "true";
+      case 3:
+        return "null";
+      case 4:
+        return "0";
+      case 5:
+        return "[" + value(depth + 1) + "," + space() + value(depth + 1) + "]";
+      default:
+        return R"({"name":)" + value(depth + 1) + "}";
+    }
+  }
+
+  void addUnknown(std::vector<std::string>& members) {
+    static constexpr std::string_view kNames[] = {"x",     "Name",      "children\\u0041",
+                                                  "roots", "generated", "na\\u006de"};
+    if (oneIn(3)) members.push_back("\"" + std::string(kNames[below(std::size(kNames))]) + "\":" + value(0));
+  }
+
+  std::string nodes(std::size_t depth) {
+    std::string out = "[";
+    const std::size_t count = depth > 3 ? 0 : below(4);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) out += "," + space();
+      std::vector<std::string> members = {R"("name":)" + text(), R"("path":)" + space() + text(),
+                                          R"("children":)" + nodes(depth + 1)};
+      addUnknown(members);
+      if (oneIn(50)) members.pop_back();
+      out += "{";
+      shuffleInto(out, members);
+      out += "}";
+    }
+    return out + "]";
+  }
+
+  void shuffleInto(std::string& out, std::vector<std::string>& members) {
+    std::shuffle(members.begin(), members.end(), random_);
+    for (std::size_t i = 0; i < members.size(); ++i) out += (i > 0 ? "," + space() : space()) + members[i];
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(SnapshotDifferential, AGeneratedCorpusReadsAsTheOracleReadsIt) {
+  Documents documents(17);
+  std::size_t read = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::string document = documents.next();
+    EXPECT_TRUE(agree(document)) << document;
+    if (std::holds_alternative<Snapshot>(readSnapshot(document))) ++read;
+    for (int j = 0; j < 3; ++j) {
+      const std::string damaged = documents.damaged(document);
+      EXPECT_TRUE(agree(damaged)) << damaged;
+    }
+  }
+  // The corpus is of use only while a good part of it reads.
+  EXPECT_GT(read, 100u);
+}
+
+}  // namespace
+}  // namespace skiffwise
