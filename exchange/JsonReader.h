@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "exchange/JsonText.h"
+
 namespace skiffwise {
 
 // Receives the values of a JSON text in document order. A callback returns
@@ -37,9 +39,6 @@ struct JsonError {
     return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
   }
 };
-
-// Containers (objects and arrays) may nest this deep, no deeper.
-inline constexpr std::size_t kMaxJsonDepth = 512;
 
 // Reads exactly one RFC 8259 text in UTF-8, surrounded at most by white
 // space, without recursion. Strings reach the handler with escapes decoded.

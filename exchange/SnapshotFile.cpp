@@ -31,7 +31,7 @@ std::variant<Snapshot, NoMenu> decoded(ByteBuffer bytes) {
   auto read = readSnapshot(std::move(bytes));
   if (auto* refusal = std::get_if<SnapshotRefusal>(&read)) return NoMenu{std::move(*refusal)};
   auto& snapshot = std::get<Snapshot>(read);
-  if (snapshot.roots.empty()) return NoMenu{NoMenu::NoRoots{}};
+  if (snapshot.roots().empty()) return NoMenu{NoMenu::NoRoots{}};
   return std::move(snapshot);
 }
 

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   : "the flat reader reads what the oracle refuses");
   }
   if (snapshot == nullptr) return 0;
-  if (snapshot->generated != owned->generated) finding("the dates differ");
-  if (!oracle::sameTree(snapshot->roots, owned->roots)) finding("the trees differ");
+  if (snapshot->generated() != owned->generated) finding("the dates differ");
+  if (!oracle::sameTree(snapshot->roots(), owned->roots)) finding("the trees differ");
   return 0;
 }

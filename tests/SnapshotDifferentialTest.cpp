@@ -26,8 +26,8 @@ testing::AssertionResult agree(std::string_view document) {
            << "refused what the oracle reads: " << std::get<SnapshotRefusal>(read).description();
   }
   if (!expected) return testing::AssertionFailure() << "read what the oracle refuses";
-  if (snapshot->generated != expected->generated) return testing::AssertionFailure() << "the dates differ";
-  if (!oracle::sameTree(snapshot->roots, expected->roots)) {
+  if (snapshot->generated() != expected->generated) return testing::AssertionFailure() << "the dates differ";
+  if (!oracle::sameTree(snapshot->roots(), expected->roots)) {
     return testing::AssertionFailure() << "the trees differ";
   }
   return testing::AssertionSuccess();

@@ -33,7 +33,7 @@ const std::string kSecond = snapshotWith({node("b1", "/b/1"), node("b2", "/b/2")
 
 std::string reasonOf(const std::variant<Snapshot, NoMenu>& read) {
   if (const auto* noMenu = std::get_if<NoMenu>(&read)) return noMenu->reason();
-  return "menu " + std::string(std::get<Snapshot>(read).roots.front().name);
+  return "menu " + std::string(std::get<Snapshot>(read).roots().front().name);
 }
 
 void setModificationTime(const fs::path& path, std::int64_t seconds) {

@@ -306,8 +306,8 @@ TEST_P(ReaderAccepts, AsTheOracleDoes) {
   const auto expected = oracle::readSnapshot(GetParam().document);
   ASSERT_TRUE(expected.has_value());
   ASSERT_TRUE(std::holds_alternative<Snapshot>(result));
-  EXPECT_EQ(std::get<Snapshot>(result).generated, expected->generated);
-  EXPECT_TRUE(oracle::sameTree(std::get<Snapshot>(result).roots, expected->roots));
+  EXPECT_EQ(std::get<Snapshot>(result).generated(), expected->generated);
+  EXPECT_TRUE(oracle::sameTree(std::get<Snapshot>(result).roots(), expected->roots));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReaderAccepts, testing::ValuesIn(acceptedCases()),
@@ -655,6 +655,41 @@ TEST(SnapshotReaderStrings, EscapesInTheDateAndTheMemberNamesAtEveryPlace) {
             "line 1, column 14: generated: not a date-time of the form 2025-03-14T09:26:53Z");
 }
 
+// The text of "generated" is kept beside the names and paths, wherever the
+// member stands and however many texts are packed before it.
+TEST(SnapshotReader, KeepsTheTextOfGenerated) {
+  const std::string many = [] {
+    std::vector<std::string> roots;
+    for (int i = 0; i < 200; ++i)
+      roots.push_back(object(nodeMembers("N\\u00e9" + std::to_string(i), "\\/p")));
+    return array(roots);
+  }();
+  const struct {
+    std::string document;
+    std::string text;
+  } cases[] = {
+      {object(documentMembers("[]")), std::string(kDate)},
+      {object({{"generated", jsonText("2025\\u002d03-14T10:26:53+01:00")}, {"roots", "[]"}}),
+       "2025-03-14T10:26:53+01:00"},
+      {object({{"roots", many}, {"generated", jsonText("2025-03-14T10:26:53\\u002B01:00")}}),
+       "2025-03-14T10:26:53+01:00"},
+      {object({{"x", "1"}, {"generated", jsonText(kDate)}, {"roots", many}}), std::string(kDate)},
+  };
+  for (const auto& c : cases) {
+    const auto read = readSnapshot(c.document);
+    ASSERT_TRUE(std::holds_alternative<Snapshot>(read)) << description(read);
+    const Snapshot& snapshot = std::get<Snapshot>(read);
+    EXPECT_EQ(snapshot.generatedText(), c.text);
+    EXPECT_EQ(snapshot.generated(), *parseDateTime(c.text));
+    if (!snapshot.roots().empty()) {
+      EXPECT_EQ(snapshot.roots().front().name,
+                "N\u00e9"
+                "0");
+    }
+  }
+  EXPECT_EQ(records().build().generatedText(), kDate);
+}
+
 TEST(SnapshotReader, DescriptionPointsAtWhereReadingStopped) {
   const struct {
     std::string document;
@@ -663,6 +698,11 @@ TEST(SnapshotReader, DescriptionPointsAtWhereReadingStopped) {
       {"{\n  \"generated\": 5,\n  \"roots\": []\n}", "line 2, column 16: "},
       {"{\n\"generated\" \"x\"}", "line 2, column 13: "},
       {"\n\n   ", "line 3, column 4: "},
+      // A duplicate is told where its name ends, before the line feed.
+      {R"({"generated":")" + std::string(kDate) + R"(","generated")" + "\n\n:1}", "line 1, column 48: "},
+      {R"({"generated":")" + std::string(kDate) + R"(","roots":[{"name":"a",)" + "\n" + R"("name")" +
+           "\n:1}]}",
+       "line 2, column 7: "},
   };
   for (const auto& c : cases) {
     const auto result = readSnapshot(c.document);
