@@ -34,7 +34,8 @@ struct JsonError {
   std::size_t column = 0;
   std::string reason;
 
-  // "line 3, column 14: roots[0].name: expected a string, found a number"
+  // "line 1, column 7: invalid literal", or, in the handler's words,
+  // "line 1, column 9: dest: expected a string, found a number"
   [[nodiscard]] std::string description() const {
     return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
   }
