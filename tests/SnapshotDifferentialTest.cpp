@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -29,6 +30,47 @@ testing::AssertionResult agree(std::string_view document) {
   if (snapshot->generated() != expected->generated) return testing::AssertionFailure() << "the dates differ";
   if (!oracle::sameTree(snapshot->roots(), expected->roots)) {
     return testing::AssertionFailure() << "the trees differ";
+  }
+  return testing::AssertionSuccess();
+}
+
+// The oracle reads strings through the same scanner; simdjson, written
+// apart, judges the JSON text and decodes the strings on its own.
+bool sameNodes(simdjson::dom::array expected, const SnapshotNodes& read) {
+  if (expected.size() != read.size()) return false;
+  auto at = read.begin();
+  for (const simdjson::dom::element node : expected) {
+    std::string_view name;
+    std::string_view path;
+    simdjson::dom::array children;
+    if (node["name"].get(name) != simdjson::SUCCESS || node["path"].get(path) != simdjson::SUCCESS ||
+        node["children"].get(children) != simdjson::SUCCESS) {
+      return false;
+    }
+    if (name != at->name || path != at->path || !sameNodes(children, at->children)) return false;
+    ++at;
+  }
+  return true;
+}
+
+// What the reader reads simdjson takes as JSON, to the same texts; what
+// simdjson refuses the reader refuses. The rules of a snapshot beyond JSON
+// are the oracle's to judge.
+testing::AssertionResult agreesWithSimdjson(const std::string& document) {
+  static simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  const bool json = parser.parse(document).get(root) == simdjson::SUCCESS;
+  const auto read = readSnapshot(document);
+  const auto* snapshot = std::get_if<Snapshot>(&read);
+  if (snapshot == nullptr) return testing::AssertionSuccess();
+  if (!json) return testing::AssertionFailure() << "read what simdjson refuses";
+  std::string_view generated;
+  simdjson::dom::array roots;
+  if (root["generated"].get(generated) != simdjson::SUCCESS || generated != snapshot->generatedText()) {
+    return testing::AssertionFailure() << "the text of generated differs";
+  }
+  if (root["roots"].get(roots) != simdjson::SUCCESS || !sameNodes(roots, snapshot->roots())) {
+    return testing::AssertionFailure() << "the texts differ from simdjson's";
   }
   return testing::AssertionSuccess();
 }
@@ -159,16 +201,18 @@ class Documents {
   std::mt19937 random_;
 };
 
-TEST(SnapshotDifferential, AGeneratedCorpusReadsAsTheOracleReadsIt) {
+TEST(SnapshotDifferential, AGeneratedCorpusReadsAsTheOracleAndSimdjsonReadIt) {
   Documents documents(17);
   std::size_t read = 0;
   for (int i = 0; i < 400; ++i) {
     const std::string document = documents.next();
     EXPECT_TRUE(agree(document)) << document;
+    EXPECT_TRUE(agreesWithSimdjson(document)) << document;
     if (std::holds_alternative<Snapshot>(readSnapshot(document))) ++read;
     for (int j = 0; j < 3; ++j) {
       const std::string damaged = documents.damaged(document);
       EXPECT_TRUE(agree(damaged)) << damaged;
+      EXPECT_TRUE(agreesWithSimdjson(damaged)) << damaged;
     }
   }
   // The corpus is of use only while a good part of it reads.
