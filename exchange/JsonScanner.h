@@ -100,14 +100,20 @@ class Scanner {
     CheckedOnly checked;
     if (!walkString(checked)) return false;
     value = std::string_view(text_ + start, in_ - start - 1);
-    if (value.find('\\') != std::string_view::npos) {
-      scratch.clear();
-      AppendedTo decoded{scratch};
-      in_ = start;
-      static_cast<void>(walkString(decoded));
-      value = scratch;
-    }
+    if (value.find('\\') != std::string_view::npos) value = decoded(start, scratch);
     return true;
+  }
+
+  // The string from start once more, checked before, its escapes decoded
+  // into scratch; apart from the reading loops, as escapes in names are rare.
+  [[gnu::noinline]] std::string_view decoded(std::size_t start, std::string& scratch) {
+    const std::size_t end = in_;
+    scratch.clear();
+    AppendedTo sink{scratch};
+    in_ = start;
+    static_cast<void>(walkString(sink));
+    in_ = end;
+    return scratch;
   }
 
   // From past the opening quotation mark to past the closing one, every

@@ -133,7 +133,7 @@ class Reader : private json::Scanner {
         std::size_t member = 0;
         if (!readKey(kSnapshotMembers, member)) return false;
         if (member != kSnapshotMembers.kSkipped && !seen.take(member)) {
-          return record(keyEnd_, "duplicate member", nullptr, kSnapshotMembers.name(member));
+          return record(keyEnd(), "duplicate member", nullptr, kSnapshotMembers.name(member));
         }
         if (member == kGenerated) {
           documentPending_ = member;
@@ -174,16 +174,16 @@ class Reader : private json::Scanner {
     return true;
   }
 
-  // Checked where it stands first, so that a fault is told at its byte,
-  // then packed beside the names and paths.
+  // Read as member names are, so that a fault is told at its byte, then
+  // packed beside the names and paths.
   bool readGenerated() {
     if (!nextIs('"')) return wrongType("expected a string, found ");
     const std::size_t start = in_++;
-    json::CheckedOnly checked;
-    if (!walkString(checked)) return false;
-    in_ = start + 1;
     std::string_view text;
-    static_cast<void>(packString(text));
+    if (!readString(scratch_, text)) return false;
+    std::memmove(packed_ + out_, text.data(), text.size());
+    text = std::string_view(packed_ + out_, text.size());
+    out_ += text.size();
     const auto instant = parseDateTime(text);
     if (!instant) return record(start, "not a date-time of the form 2025-03-14T09:26:53Z");
     generated_ = *instant;
@@ -301,7 +301,7 @@ class Reader : private json::Scanner {
     if (!readKey(kNodeMembers, member)) return false;
     if (member == kNodeMembers.kSkipped) return skipValue();
     if (!frame.seen.take(member))
-      return record(keyEnd_, "duplicate member", nullptr, kNodeMembers.name(member));
+      return record(keyEnd(), "duplicate member", nullptr, kNodeMembers.name(member));
     frame.pending = member;
     if (member == kChildren) {
       if (!nextIs('[')) return wrongType("expected an array, found ");
@@ -355,9 +355,14 @@ class Reader : private json::Scanner {
     std::string_view name;
     if (!plainName(name) && !readString(scratch_, name)) return false;
     member = members.find(name);
-    keyEnd_ = positionOf(in_);
-    skipWhiteSpace();
-    if (!nextIs(':')) return fail(in_, "expected ':'");
+    keyEnd_ = in_;
+    if (!nextIs(':')) {
+      // White space before the ':' may hold a line feed; the name's own
+      // line is kept for a refusal.
+      keyLine_ = positionOf(in_);
+      skipWhiteSpace();
+      if (!nextIs(':')) return fail(in_, "expected ':'");
+    }
     ++in_;
     skipWhiteSpace();
     return true;
@@ -449,6 +454,9 @@ class Reader : private json::Scanner {
     return fail(in_, "expected a value");
   }
 
+  // Where the member name last read ends, on its own line.
+  json::Position keyEnd() const { return keyLine_.offset == keyEnd_ ? keyLine_ : positionOf(keyEnd_); }
+
   // Where a value of the wrong kind is refused: inside a container, past its
   // bracket; otherwise where it starts.
   std::size_t valueAt() const { return peek() == '{' || peek() == '[' ? in_ + 1 : in_; }
@@ -494,8 +502,10 @@ class Reader : private json::Scanner {
   std::string_view generatedText_;
   std::size_t pathBytes_ = 0;
 
-  // Where a member name ends, on its own line: white space may come before the ':'.
-  json::Position keyEnd_;
+  // Where the member name last read ends, and, when white space stood
+  // between it and its ':', the line that it ends on.
+  std::size_t keyEnd_ = 0;
+  json::Position keyLine_;
   const char* found_ = nullptr;
   std::string_view member_;
   std::vector<SnapshotRefusal::Step> path_;
