@@ -120,7 +120,8 @@ class Scanner {
   // byte checked and the decoded bytes handed to sink. UTF-8 is checked on
   // the text as it stands, as it is read: it is well formed so exactly when
   // it is once decoded, since an escape is ASCII and decodes to whole
-  // characters. A fault is only told once the string has ended.
+  // characters. Faults are told in the order of the text: ill-formed UTF-8
+  // before another fault of the same string.
   template <typename Sink>
   bool walkString(Sink& sink) {
     const std::size_t start = in_;
@@ -129,23 +130,22 @@ class Scanner {
     std::uint64_t state = kUtf8Accept;
     while (true) {
       p = passPlain(p, end, sink, state);
-      if (p == end) return fail(offset(p), "unterminated string");
+      if (p == end) {
+        return utf8Accepted(state) ? fail(offset(p), "unterminated string") : invalidUtf8<Sink>(start, p);
+      }
       if (*p == '"') break;
-      if (*p != '\\') return fail(offset(p), "unescaped control character in a string");
+      if (*p != '\\') {
+        return utf8Accepted(state) ? fail(offset(p), "unescaped control character in a string")
+                                   : invalidUtf8<Sink>(start, p);
+      }
+      const char* const backslash = p;
       // The rest of the escape is ASCII and need not be stepped.
       state = utf8Step(state, '\\');
       p = escape(p, end, sink);
-      if (p == nullptr) return false;
+      if (p == nullptr) return utf8Accepted(state) ? false : invalidUtf8<Sink>(start, backslash);
     }
     in_ = offset(p) + 1;
-    if (utf8Accepted(state)) return true;
-    if constexpr (Sink::kOverwritesTheText) {
-      // The string is named by where it starts.
-      return fail(start - 1, "invalid UTF-8");
-    } else {
-      const std::string_view text(text_ + start, offset(p) - start);
-      return fail(start + firstInvalidUtf8(text), "invalid UTF-8");
-    }
+    return utf8Accepted(state) || invalidUtf8<Sink>(start, p);
   }
 
   // A fault at offset on the line that in_ stands on, or at position.
@@ -266,6 +266,18 @@ class Scanner {
       unit = unit * 16 + digit;
     }
     return true;
+  }
+
+  // Ill-formed UTF-8 in the string that starts at start, before at.
+  template <typename Sink>
+  bool invalidUtf8(std::size_t start, const char* at) {
+    if constexpr (Sink::kOverwritesTheText) {
+      // The text is overwritten by now: the string is named by where it starts.
+      return fail(start - 1, "invalid UTF-8");
+    } else {
+      return fail(start + firstInvalidUtf8(std::string_view(text_ + start, offset(at) - start)),
+                  "invalid UTF-8");
+    }
   }
 
   const char* failed(const char* at, const char* reason) {

@@ -195,7 +195,11 @@ class Documents {
 
   void shuffleInto(std::string& out, std::vector<std::string>& members) {
     std::shuffle(members.begin(), members.end(), random_);
-    for (std::size_t i = 0; i < members.size(); ++i) out += (i > 0 ? "," + space() : space()) + members[i];
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i > 0) out += ',';
+      out += space();
+      out += members[i];
+    }
   }
 
   std::mt19937 random_;

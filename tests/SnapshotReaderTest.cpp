@@ -180,6 +180,10 @@ std::vector<InvalidString> invalidStrings() {
       {"raw line feed", "\n", "unescaped control character in a string"},
       {"raw NUL", std::string(1, '\0'), "unescaped control character in a string"},
       {"raw unit separator", "\x1F", "unescaped control character in a string"},
+      // Faults are told in the order of the text.
+      {"ill-formed UTF-8 before an invalid escape", "\xFF\\x", "invalid UTF-8"},
+      {"sequence cut by a control", "\xC3\t", "invalid UTF-8"},
+      {"invalid escape before ill-formed UTF-8", "\\x\xFF", "invalid escape"},
       // A word of ASCII between a lead byte and its continuation.
       {"sequence split by ASCII", "\xC3" + std::string(16, 'a') + "\xA9", "invalid UTF-8"},
   };
@@ -442,10 +446,9 @@ std::vector<Refused> refusedCases() {
       const Members changed = v.value.empty() ? without(nodeMembers("N", "/n"), member)
                                               : with(nodeMembers("N", "/n"), member, v.value);
       const std::string wanted = member == "children" ? "an array" : "a string";
-      const auto reason = [&](const std::string& node) {
-        return v.value.empty() ? node + ": missing member \"" + member + "\""
-                               : node + "." + member + ": expected " + wanted + ", found " + v.label;
-      };
+      const std::string missing = ": missing member \"" + member + "\"";
+      const std::string wrong = "." + member + ": expected " + wanted + ", found " + v.label;
+      const auto reason = [&](const std::string& node) { return node + (v.value.empty() ? missing : wrong); };
       cases.push_back({"root " + member + " " + v.label, document({object(changed)}), reason("roots[0]")});
       cases.push_back(
           {"child " + member + " " + v.label, withChild(object(changed)), reason("roots[0].children[0]")});
@@ -594,7 +597,7 @@ TEST(SnapshotReaderStrings, CutOffNextToTheEndOfTheBuffer) {
                                                       {"\\u", "unterminated string"},
                                                       {"\\u00", "unterminated string"},
                                                       {"\\n", "unterminated string"},
-                                                      {"\xC3", "unterminated string"},
+                                                      {"\xC3", "invalid UTF-8"},
                                                       {"\\uD83D", "lone high surrogate escape"},
                                                       {"\\uD83D\\", "lone high surrogate escape"},
                                                       {"\\uD83D\\u", "unterminated string"}};
