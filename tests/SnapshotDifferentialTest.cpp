@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <string_view>
@@ -75,6 +76,14 @@ testing::AssertionResult agreesWithSimdjson(const std::string& document) {
   return testing::AssertionSuccess();
 }
 
+// The pieces one after another: a literal added to a temporary string
+// draws a false overlap warning from g++ 12 at -O3.
+std::string joined(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (const std::string_view piece : pieces) out += piece;
+  return out;
+}
+
 // Snapshot-like documents from a fixed seed: texts of escapes, UTF-8 and
 // runs of ASCII that fall at every place of a word, members in any order,
 // unknown members of every type, white space between tokens.
@@ -85,8 +94,8 @@ class Documents {
   std::string next() {
     std::string out = "{";
     std::vector<std::string> members = {
-        R"("generated")" + space() + ":" + space() + date(),
-        R"("roots")" + space() + ":" + space() + nodes(0),
+        joined({R"("generated")", space(), ":", space(), date()}),
+        joined({R"("roots")", space(), ":", space(), nodes(0)}),
     };
     addUnknown(members);
     shuffleInto(out, members);
@@ -123,7 +132,7 @@ class Documents {
   std::string date() {
     static constexpr std::string_view kDates[] = {"2025-03-14T09:26:53Z", "2025-03-14T10:26:53+01:00",
                                                   "2025\\u002d03-14T09:26:53Z", "1999-12-31T23:59:60Z"};
-    return "\"" + std::string(kDates[below(std::size(kDates))]) + "\"";
+    return joined({"\"", kDates[below(std::size(kDates))], "\""});
   }
 
   std::string text() {
@@ -165,25 +174,29 @@ class Documents {
       case 4:
         return "0";
       case 5:
-        return "[" + value(depth + 1) + "," + space() + value(depth + 1) + "]";
+        return joined({"[", value(depth + 1), ",", space(), value(depth + 1), "]"});
       default:
-        return R"({"name":)" + value(depth + 1) + "}";
+        return joined({R"({"name":)", value(depth + 1), "}"});
     }
   }
 
   void addUnknown(std::vector<std::string>& members) {
     static constexpr std::string_view kNames[] = {"x",     "Name",      "children\\u0041",
                                                   "roots", "generated", "na\\u006de"};
-    if (oneIn(3)) members.push_back("\"" + std::string(kNames[below(std::size(kNames))]) + "\":" + value(0));
+    if (oneIn(3)) members.push_back(joined({"\"", kNames[below(std::size(kNames))], "\":", value(0)}));
   }
 
   std::string nodes(std::size_t depth) {
     std::string out = "[";
     const std::size_t count = depth > 3 ? 0 : below(4);
     for (std::size_t i = 0; i < count; ++i) {
-      if (i > 0) out += "," + space();
-      std::vector<std::string> members = {R"("name":)" + text(), R"("path":)" + space() + text(),
-                                          R"("children":)" + nodes(depth + 1)};
+      if (i > 0) {
+        out += ',';
+        out += space();
+      }
+      std::vector<std::string> members = {joined({R"("name":)", text()}),
+                                          joined({R"("path":)", space(), text()}),
+                                          joined({R"("children":)", nodes(depth + 1)})};
       addUnknown(members);
       if (oneIn(50)) members.pop_back();
       out += "{";
