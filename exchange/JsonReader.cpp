@@ -1,59 +1,22 @@
 #include "exchange/JsonReader.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
+#include <string>
 #include <vector>
 
-#include "exchange/JsonText.h"
-#include "exchange/Utf8.h"
+#include "exchange/JsonScanner.h"
 
 namespace skiffwise {
 
 namespace {
 
-// Decoded string bytes, written in place: a call into the string library
-// for every byte would cost more than the decoding itself.
-class DecodeBuffer {
+class Reader : private json::Scanner {
  public:
-  void clear() { used_ = 0; }
-  void put(char c) {
-    if (storage_.size() == used_) grow(1);
-    storage_[used_++] = c;
-  }
-  void append(const char* bytes, std::size_t count) {
-    if (storage_.size() - used_ < count) grow(count);
-    std::memcpy(storage_.data() + used_, bytes, count);
-    used_ += count;
-  }
-  // Room for count more bytes; what is written there counts once committed.
-  char* room(std::size_t count) {
-    if (storage_.size() - used_ < count) grow(count);
-    return storage_.data() + used_;
-  }
-  void commit(std::size_t count) { used_ += count; }
-  std::string_view view() const { return {storage_.data(), used_}; }
-
- private:
-  [[gnu::noinline]] void grow(std::size_t count) {
-    storage_.resize(std::max(storage_.size() * 2, used_ + count + 64));
-  }
-
-  std::string storage_;
-  std::size_t used_ = 0;
-};
-
-using json::firstMarkedByte;
-using json::isSpecialStringByte;
-using json::specialBytes;
-
-class Reader {
- public:
-  Reader(std::string_view text, JsonHandler& handler) : text_(text), handler_(handler) {}
+  Reader(std::string_view text, JsonHandler& handler)
+      : Scanner(text.data(), text.size()), handler_(handler) {}
 
   std::optional<JsonError> run() {
-    if (!readDocument()) return error();
-    return std::nullopt;
+    if (readDocument()) return std::nullopt;
+    return JsonError{fault().line, fault().column(), reason()};
   }
 
  private:
@@ -63,22 +26,22 @@ class Reader {
     while (!containers_.empty()) {
       skipWhiteSpace();
       const char opener = containers_.back();
-      if (atEnd()) return fail("the text ends inside a container");
-      const char c = text_[pos_];
+      if (atEnd()) return fail(in_, "the text ends inside a container");
+      const char c = peek();
       if (c == ',') {
-        ++pos_;
+        ++in_;
         skipWhiteSpace();
         if (opener == '{' && !readKey()) return false;
         if (!readValue()) return false;
       } else if ((opener == '{' && c == '}') || (opener == '[' && c == ']')) {
-        ++pos_;
+        ++in_;
         if (!closeContainer()) return false;
       } else {
-        return fail(opener == '{' ? "expected ',' or '}'" : "expected ',' or ']'");
+        return fail(in_, opener == '{' ? "expected ',' or '}'" : "expected ',' or ']'");
       }
     }
     skipWhiteSpace();
-    if (!atEnd()) return fail("text after the top-level value");
+    if (!atEnd()) return fail(in_, "text after the top-level value");
     return true;
   }
 
@@ -86,17 +49,15 @@ class Reader {
   // value, so that the loop above only ever resumes after a value.
   bool readValue() {
     while (true) {
-      if (atEnd()) return fail("expected a value");
-      const char c = text_[pos_];
+      if (atEnd()) return fail(in_, "expected a value");
+      const char c = peek();
       if (c == '{' || c == '[') {
-        if (containers_.size() == kMaxJsonDepth) return fail("nesting deeper than 512 containers");
-        ++pos_;
+        if (!enter()) return false;
         containers_.push_back(c);
-        if (!(c == '{' ? handler_.objectStart() : handler_.arrayStart())) return refuse();
+        if (!(c == '{' ? handler_.objectStart() : handler_.arrayStart())) return refuse(in_);
         skipWhiteSpace();
-        const char closer = c == '{' ? '}' : ']';
-        if (!atEnd() && text_[pos_] == closer) {
-          ++pos_;
+        if (nextIs(c == '{' ? '}' : ']')) {
+          ++in_;
           return closeContainer();
         }
         if (c == '{' && !readKey()) return false;
@@ -109,210 +70,47 @@ class Reader {
   bool closeContainer() {
     const char opener = containers_.back();
     containers_.pop_back();
-    return (opener == '{' ? handler_.objectEnd() : handler_.arrayEnd()) || refuse();
+    leave();
+    return (opener == '{' ? handler_.objectEnd() : handler_.arrayEnd()) || refuse(in_);
   }
 
   bool readKey() {
-    if (atEnd() || text_[pos_] != '"') return fail("expected a member name");
+    if (!nextIs('"')) return fail(in_, "expected a member name");
+    ++in_;
     std::string_view name;
-    if (!readString(name)) return false;
-    if (!handler_.key(name)) return refuse();
+    if (!readString(scratch_, name)) return false;
+    if (!handler_.key(name)) return refuse(in_);
     skipWhiteSpace();
-    if (atEnd() || text_[pos_] != ':') return fail("expected ':'");
-    ++pos_;
+    if (!nextIs(':')) return fail(in_, "expected ':'");
+    ++in_;
     skipWhiteSpace();
     return true;
   }
 
   bool readScalar(char c) {
-    const std::size_t start = pos_;
+    const std::size_t start = in_;
     if (c == '"') {
+      ++in_;
       std::string_view value;
-      if (!readString(value)) return false;
-      if (!handler_.string(value)) return refuseAt(start);
-      return true;
+      return readString(scratch_, value) && (handler_.string(value) || refuse(start));
     }
-    if (c == 't') return readLiteral("true") && (handler_.boolean(true) || refuseAt(start));
-    if (c == 'f') return readLiteral("false") && (handler_.boolean(false) || refuseAt(start));
-    if (c == 'n') return readLiteral("null") && (handler_.null() || refuseAt(start));
-    if (c == '-' || isDigit(c)) return readNumber() && (handler_.number() || refuseAt(start));
-    return fail("expected a value");
+    if (c == 't') return passLiteral("true") && (handler_.boolean(true) || refuse(start));
+    if (c == 'f') return passLiteral("false") && (handler_.boolean(false) || refuse(start));
+    if (c == 'n') return passLiteral("null") && (handler_.null() || refuse(start));
+    if (c == '-' || (c >= '0' && c <= '9')) return passNumber() && (handler_.number() || refuse(start));
+    return fail(in_, "expected a value");
   }
 
-  bool readLiteral(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return fail("invalid literal");
-    pos_ += word.size();
-    return true;
+  // The handler stops the reading at offset, for its own reason.
+  bool refuse(std::size_t offset) {
+    refusal_ = handler_.failureReason();
+    return fail(offset, refusal_.c_str());
   }
 
-  bool readNumber() { return json::passNumber(text_, pos_) || fail("invalid number"); }
-
-  // On success value views either the text itself or, once an escape has
-  // been met, scratch_.
-  bool readString(std::string_view& value) {
-    const std::size_t start = ++pos_;  // past the opening quotation mark
-    std::size_t in = start;
-    while (true) {
-      in = nextSpecialStringByte(in);
-      if (in == text_.size()) return failAt(in, "unterminated string");
-      const auto byte = static_cast<unsigned char>(text_[in]);
-      if (byte == '"') {
-        value = text_.substr(start, in - start);
-        pos_ = in + 1;
-        return true;
-      }
-      if (byte == '\\') return readEscapedString(start, in, value);
-      if (byte < 0x20) return failAt(in, "unescaped control character in a string");
-      const std::size_t length = utf8SequenceLength(text_.substr(in));
-      if (length == 0) return failAt(in, "invalid UTF-8");
-      in += length;
-    }
-  }
-
-  // From the first reverse solidus on, every byte goes to scratch_: eight
-  // are stored at once and as many as were plain are kept.
-  bool readEscapedString(std::size_t start, std::size_t in, std::string_view& value) {
-    const char* const text = text_.data();
-    const std::size_t size = text_.size();
-    scratch_.clear();
-    scratch_.append(text + start, in - start);
-    while (true) {
-      if (size - in >= 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text + in, 8);
-        std::memcpy(scratch_.room(8), &word, 8);
-        const std::uint64_t special = specialBytes(word);
-        if (special == 0) {
-          scratch_.commit(8);
-          in += 8;
-          continue;
-        }
-        const std::size_t plain = firstMarkedByte(special);
-        scratch_.commit(plain);
-        in += plain;
-      } else {
-        while (in < size && !isSpecialStringByte(text[in])) scratch_.put(text[in++]);
-        if (in == size) return failAt(in, "unterminated string");
-      }
-      const auto byte = static_cast<unsigned char>(text[in]);
-      if (byte == '"') break;
-      if (byte == '\\') {
-        pos_ = in;
-        if (!readEscape()) return false;
-        in = pos_;
-        continue;
-      }
-      if (byte < 0x20) return failAt(in, "unescaped control character in a string");
-      const std::size_t length = utf8SequenceLength(text_.substr(in));
-      if (length == 0) return failAt(in, "invalid UTF-8");
-      scratch_.append(text + in, length);
-      in += length;
-    }
-    value = scratch_.view();
-    pos_ = in + 1;
-    return true;
-  }
-
-  std::size_t nextSpecialStringByte(std::size_t from) const {
-    while (text_.size() - from >= 8) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, text_.data() + from, 8);
-      if (const std::uint64_t special = specialBytes(word)) return from + firstMarkedByte(special);
-      from += 8;
-    }
-    while (from < text_.size() && !isSpecialStringByte(text_[from])) ++from;
-    return from;
-  }
-
-  bool readEscape() {
-    ++pos_;  // reverse solidus
-    if (atEnd()) return fail("unterminated string");
-    const char decoded = json::kEscapes[static_cast<unsigned char>(text_[pos_])];
-    if (decoded == 0) return fail("invalid escape");
-    ++pos_;
-    if (decoded != 'u') {
-      scratch_.put(decoded);
-      return true;
-    }
-    return readUnicodeEscape();
-  }
-
-  bool readUnicodeEscape() {
-    std::uint32_t unit = 0;
-    if (!readHex4(unit)) return false;
-    std::uint32_t codePoint = unit;
-    if (json::isLowSurrogate(unit)) return fail("lone low surrogate escape");
-    if (json::isHighSurrogate(unit)) {
-      if (text_.substr(pos_, 2) != "\\u") return fail("lone high surrogate escape");
-      pos_ += 2;
-      std::uint32_t low = 0;
-      if (!readHex4(low)) return false;
-      if (!json::isLowSurrogate(low)) return fail("lone high surrogate escape");
-      codePoint = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-    }
-    scratch_.commit(json::putUtf8(scratch_.room(4), codePoint));
-    return true;
-  }
-
-  bool readHex4(std::uint32_t& unit) {
-    if (text_.size() - pos_ < 4) {
-      for (; !atEnd(); ++pos_) {
-        if (json::kHexDigits[static_cast<unsigned char>(text_[pos_])] == 0xFF)
-          return fail("invalid \\u escape");
-      }
-      return fail("unterminated string");
-    }
-    unit = json::hex4(text_.data() + pos_);
-    if (unit > 0xFFFF) {
-      while (json::kHexDigits[static_cast<unsigned char>(text_[pos_])] != 0xFF) ++pos_;
-      return fail("invalid \\u escape");
-    }
-    pos_ += 4;
-    return true;
-  }
-
-  void skipWhiteSpace() {
-    while (!atEnd()) {
-      const char c = text_[pos_];
-      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
-      ++pos_;
-    }
-  }
-
-  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
-  bool atEnd() const { return pos_ >= text_.size(); }
-
-  bool fail(const char* reason) { return failAt(pos_, reason); }
-  bool failAt(std::size_t at, const char* reason) {
-    pos_ = at;
-    errorAt_ = at;
-    reason_ = reason;
-    return false;
-  }
-  bool refuse() { return refuseAt(pos_); }
-  bool refuseAt(std::size_t at) {
-    errorAt_ = at;
-    reason_ = handler_.failureReason();
-    return false;
-  }
-
-  JsonError error() const {
-    const std::string_view before = text_.substr(0, std::min(errorAt_, text_.size()));
-    const std::size_t lineStart = before.rfind('\n');
-    JsonError e;
-    e.line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-    e.column = 1 + (lineStart == std::string_view::npos ? before.size() : before.size() - lineStart - 1);
-    e.reason = reason_;
-    return e;
-  }
-
-  std::string_view text_;
   JsonHandler& handler_;
-  std::size_t pos_ = 0;
   std::vector<char> containers_;
-  DecodeBuffer scratch_;
-  std::size_t errorAt_ = 0;
-  std::string reason_;
+  std::string scratch_;
+  std::string refusal_;
 };
 
 }  // namespace

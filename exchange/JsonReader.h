@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "exchange/JsonText.h"
+
 namespace skiffwise {
 
 // Receives the values of a JSON text in document order. A callback returns
@@ -32,14 +34,12 @@ struct JsonError {
   std::size_t column = 0;
   std::string reason;
 
-  // "line 3, column 14: roots[0].name: expected a string, found a number"
+  // "line 1, column 7: invalid literal", or, in the handler's words,
+  // "line 1, column 9: dest: expected a string, found a number"
   [[nodiscard]] std::string description() const {
     return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason;
   }
 };
-
-// Containers (objects and arrays) may nest this deep, no deeper.
-inline constexpr std::size_t kMaxJsonDepth = 512;
 
 // Reads exactly one RFC 8259 text in UTF-8, surrounded at most by white
 // space, without recursion. Strings reach the handler with escapes decoded.

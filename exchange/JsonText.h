@@ -7,37 +7,36 @@
 #include <cstring>
 #include <string_view>
 
-// The pieces of JSON string reading that both readers share: finding the
-// bytes a string cannot pass over as they are, and decoding escapes.
+namespace skiffwise {
+
+// Containers (objects and arrays) may nest this deep, no deeper.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+}  // namespace skiffwise
+
+// The pieces of JSON text reading that the scanner is made of: finding,
+// eight bytes at a time, the bytes a string cannot pass over as they are,
+// and the tables of escapes.
 namespace skiffwise::json {
 
+// Words are read in memory order, lowest byte first, as every target has it.
+static_assert(std::endian::native == std::endian::little, "words are taken apart as little-endian");
+
+inline constexpr std::size_t kWordBytes = sizeof(std::uint64_t);
 inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 inline constexpr std::uint64_t kHighs = kOnes * 0x80;
 inline constexpr std::uint64_t kLows = kOnes * 0x7F;
 
-// Eight string bytes at a time: a mask with the high bit set in the first
-// byte, in memory order, that ends a run of a string's bytes (a quotation
-// mark, a reverse solidus or a control), and in none before it. None is set
-// when there is no such byte. Bytes past U+007F pass: their UTF-8 is
-// checked apart.
+// A mask with the high bit set in the first byte of the word that ends a
+// run of a string's bytes (a quotation mark, a reverse solidus or a
+// control), and in none before it; none is set when there is no such byte.
+// Bytes past U+007F pass: their UTF-8 is checked apart. A borrow only ever
+// marks a byte after the first true one.
 [[nodiscard]] inline std::uint64_t stopBytes(std::uint64_t word) {
-  if constexpr (std::endian::native == std::endian::little) {
-    // A borrow only ever marks a byte after the first true one, which is
-    // all the callers look at.
-    const std::uint64_t quote = word ^ (kOnes * '"');
-    const std::uint64_t backslash = word ^ (kOnes * '\\');
-    return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-            ((word - kOnes * 0x20) & ~word)) &
-           kHighs;
-  } else {
-    // Exact per byte: no sum carries into the next byte.
-    const auto equal = [word](unsigned char c) {
-      const std::uint64_t t = word ^ (kOnes * c);
-      return ~(((t & kLows) + kLows) | t) & kHighs;
-    };
-    const std::uint64_t control = ~(((word & kLows) + kOnes * 0x60) | word) & kHighs;
-    return control | equal('"') | equal('\\');
-  }
+  const std::uint64_t quote = word ^ (kOnes * '"');
+  const std::uint64_t backslash = word ^ (kOnes * '\\');
+  return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((word - kOnes * 0x20) & ~word)) &
+         kHighs;
 }
 
 // Every byte that stopBytes would stop at, not only the first: exact per
@@ -51,42 +50,33 @@ inline constexpr std::uint64_t kLows = kOnes * 0x7F;
   return control | equal('"') | equal('\\');
 }
 
-// The word's bytes from index n on, in memory order, moved to its front.
-[[nodiscard]] inline std::uint64_t bytesFrom(std::uint64_t word, std::size_t n) {
-  return std::endian::native == std::endian::little ? word >> (8 * n) : word << (8 * n);
-}
+// The word's bytes from index n on, moved to its front.
+[[nodiscard]] inline std::uint64_t bytesFrom(std::uint64_t word, std::size_t n) { return word >> (8 * n); }
 
 // The mask's marks on bytes from index n on, n below 8.
 [[nodiscard]] inline std::uint64_t marksFrom(std::uint64_t mask, std::size_t n) {
-  return std::endian::native == std::endian::little ? mask & (~std::uint64_t{0} << (8 * n))
-                                                    : mask & (~std::uint64_t{0} >> (8 * n));
+  return mask & (~std::uint64_t{0} << (8 * n));
 }
 
-// The same, and a byte past U+007F stops a run as well.
+// The same as stopBytes, and a byte past U+007F stops a run as well.
 [[nodiscard]] inline std::uint64_t specialBytes(std::uint64_t word) {
   return stopBytes(word) | (word & kHighs);
 }
 
-// Index of the first byte, in memory order, that the mask marks.
+// Index of the first byte that the mask marks.
 [[nodiscard]] inline std::size_t firstMarkedByte(std::uint64_t mask) {
-  const int bit =
-      std::endian::native == std::endian::little ? std::countr_zero(mask) : std::countl_zero(mask);
-  return static_cast<std::size_t>(bit / 8);
+  return static_cast<std::size_t>(std::countr_zero(mask) / 8);
 }
 
 [[nodiscard]] inline std::uint64_t loadWord(const char* at) {
   std::uint64_t word = 0;
-  std::memcpy(&word, at, 8);
+  std::memcpy(&word, at, kWordBytes);
   return word;
 }
 
 [[nodiscard]] inline bool isStopByte(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte == '"' || byte == '\\' || byte < 0x20;
-}
-
-[[nodiscard]] inline bool isSpecialStringByte(char c) {
-  return isStopByte(c) || static_cast<unsigned char>(c) >= 0x80;
 }
 
 // Passes the number that starts at at, checked against the grammar only;
@@ -142,17 +132,6 @@ inline constexpr std::array<std::uint8_t, 256> kHexDigits = [] {
   for (unsigned c = 'A'; c <= 'F'; ++c) table[c] = static_cast<std::uint8_t>(c - 'A' + 10);
   return table;
 }();
-
-// The code unit of four hexadecimal digits at at, or none above 0xFFFF.
-[[nodiscard]] inline std::uint32_t hex4(const char* at) {
-  std::uint32_t unit = 0;
-  for (int i = 0; i < 4; ++i) {
-    const std::uint8_t digit = kHexDigits[static_cast<unsigned char>(at[i])];
-    if (digit == 0xFF) return 0x10000;
-    unit = unit * 16 + digit;
-  }
-  return unit;
-}
 
 [[nodiscard]] inline bool isHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 [[nodiscard]] inline bool isLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }

@@ -14,7 +14,10 @@ template <std::size_t N>
 class MemberSet {
  public:
   static_assert(N <= 8, "seen members are kept in one byte");
+  // A name that names no member of the set.
   static constexpr std::size_t kSkipped = N;
+  // No member at all: before the first, or between two.
+  static constexpr std::size_t kNone = N + 1;
 
   constexpr explicit MemberSet(std::array<std::string_view, N> names) : names_(names) {}
 
@@ -26,7 +29,7 @@ class MemberSet {
     return kSkipped;
   }
 
-  [[nodiscard]] std::string_view name(std::size_t member) const { return names_[member]; }
+  [[nodiscard]] constexpr std::string_view name(std::size_t member) const { return names_[member]; }
 
   // The members seen so far in one object.
   class Seen {

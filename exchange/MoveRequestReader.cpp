@@ -13,8 +13,7 @@ constexpr std::size_t kOp = 0;
 constexpr std::size_t kDest = 1;
 constexpr std::size_t kSources = 2;
 constexpr std::size_t kSkipped = decltype(kMembers)::kSkipped;
-// Between members, or before the first.
-constexpr std::size_t kNoMember = kSkipped + 1;
+constexpr std::size_t kNoMember = decltype(kMembers)::kNone;
 
 // The document is one flat object; the only nested value read is the
 // "sources" array, so a level counter replaces a stack.

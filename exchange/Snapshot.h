@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,6 +17,11 @@
 namespace skiffwise {
 
 struct SnapshotNode;
+
+// The deepest level of nodes that a snapshot may have, the roots being
+// level 1: the document and "roots" are two containers, and each level adds
+// an object and its "children", within the reader's bound on containers.
+inline constexpr std::size_t kMaxSnapshotDepth = 255;
 
 // Siblings in their snapshot's pre-order array: the roots, or the children
 // of one node. Each sibling is followed there by its descendants, which the
@@ -78,16 +84,20 @@ inline SnapshotNodes::iterator& SnapshotNodes::iterator::operator++() {
 
 // The destination tree in two blocks: the texts, decoded and packed, and the
 // nodes in pre-order, so that node t is the destination of tag t. Made by
-// readSnapshot or a SnapshotBuilder; freeing it frees the two blocks.
+// readSnapshot or a SnapshotBuilder; freeing it frees the two blocks. It
+// changes only as a whole, since every view and range points into it.
 class Snapshot {
  public:
   Snapshot(Snapshot&& other) noexcept { *this = std::move(other); }
   Snapshot& operator=(Snapshot&& other) noexcept;
 
-  DateTime generated{};
-  SnapshotNodes roots;
-
-  [[nodiscard]] std::size_t nodeCount() const { return nodeCount_; }
+  [[nodiscard]] DateTime generated() const { return generated_; }
+  // "generated" as the document has it, escapes decoded; a builder's is
+  // the UTC form of the date, or empty past year 9999.
+  [[nodiscard]] std::string_view generatedText() const { return generatedText_; }
+  [[nodiscard]] const SnapshotNodes& roots() const { return roots_; }
+  // Every node, in pre-order.
+  [[nodiscard]] std::span<const SnapshotNode> nodes() const { return {nodes_.get(), nodeCount_}; }
   // The length of all paths together.
   [[nodiscard]] std::size_t pathBytes() const { return pathBytes_; }
 
@@ -101,6 +111,9 @@ class Snapshot {
   };
   Snapshot() = default;
 
+  DateTime generated_{};
+  std::string_view generatedText_;
+  SnapshotNodes roots_;
   ByteBuffer texts_;
   std::unique_ptr<SnapshotNode, Free> nodes_;
   std::size_t nodeCount_ = 0;

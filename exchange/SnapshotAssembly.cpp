@@ -32,8 +32,8 @@ void SnapshotAssembly::close(std::uint32_t index, std::uint32_t count) {
   children.count_ = count;
 }
 
-Snapshot SnapshotAssembly::finish(DateTime generated, std::uint32_t count, ByteBuffer texts,
-                                  std::size_t pathBytes) {
+Snapshot SnapshotAssembly::finish(DateTime generated, std::string_view generatedText, std::uint32_t count,
+                                  ByteBuffer texts, std::size_t pathBytes) {
   if (size_ > 0 && size_ < capacity_) {
     // A smaller block or, should realloc fail, the one there is.
     if (void* block = std::realloc(nodes_, size_ * sizeof(SnapshotNode)))
@@ -41,10 +41,11 @@ Snapshot SnapshotAssembly::finish(DateTime generated, std::uint32_t count, ByteB
   }
   for (std::uint32_t i = 0; i < size_; ++i) nodes_[i].children.first_ = nodes_ + i + 1;
   Snapshot snapshot;
-  snapshot.generated = generated;
-  snapshot.roots.first_ = nodes_;
-  snapshot.roots.span_ = size_;
-  snapshot.roots.count_ = count;
+  snapshot.generated_ = generated;
+  snapshot.generatedText_ = generatedText;
+  snapshot.roots_.first_ = nodes_;
+  snapshot.roots_.span_ = size_;
+  snapshot.roots_.count_ = count;
   snapshot.texts_ = std::move(texts);
   snapshot.nodes_.reset(nodes_);
   snapshot.nodeCount_ = size_;

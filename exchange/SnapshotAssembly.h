@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "exchange/Snapshot.h"
 
@@ -29,9 +30,9 @@ class SnapshotAssembly {
   void close(std::uint32_t index, std::uint32_t count);
 
   // The snapshot of these nodes, whose first count siblings are the roots
-  // and whose texts lie in texts.
-  [[nodiscard]] Snapshot finish(DateTime generated, std::uint32_t count, ByteBuffer texts,
-                                std::size_t pathBytes);
+  // and whose texts, generatedText among them, lie in texts.
+  [[nodiscard]] Snapshot finish(DateTime generated, std::string_view generatedText, std::uint32_t count,
+                                ByteBuffer texts, std::size_t pathBytes);
 
  private:
   SnapshotNode* nodes_ = nullptr;

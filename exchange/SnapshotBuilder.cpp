@@ -23,13 +23,17 @@ SnapshotBuilder& SnapshotBuilder::close() {
 
 Snapshot SnapshotBuilder::build() {
   while (!open_.empty()) close();
+  const std::size_t dateAt = texts_.size();
+  texts_ += formatDateTime(generated_).value_or("");
   ByteBuffer texts = ByteBuffer::copyOf(texts_);
+  texts_.resize(dateAt);
   for (std::uint32_t i = 0; i < nodes_.size(); ++i) {
     const Texts& span = spans_[i];
     nodes_.node(i).name = std::string_view(texts.data() + span.name, span.nameSize);
     nodes_.node(i).path = std::string_view(texts.data() + span.path, span.pathSize);
   }
-  return nodes_.finish(generated_, roots_, std::move(texts), pathBytes_);
+  const std::string_view generatedText(texts.data() + dateAt, texts.size() - dateAt);
+  return nodes_.finish(generated_, generatedText, roots_, std::move(texts), pathBytes_);
 }
 
 }  // namespace skiffwise

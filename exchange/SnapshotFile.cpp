@@ -39,7 +39,7 @@ std::variant<Snapshot, NoMenu> decoded(ByteBuffer bytes, const std::string& path
   auto read = readSnapshot(std::move(bytes));
   if (auto* refusal = std::get_if<SnapshotRefusal>(&read)) return NoMenu{std::move(*refusal)};
   auto& snapshot = std::get<Snapshot>(read);
-  if (snapshot.roots.empty()) return NoMenu{NoMenu::NoRoots{}};
+  if (snapshot.roots().empty()) return NoMenu{NoMenu::NoRoots{}};
   return std::move(snapshot);
 } catch (const std::bad_alloc&) {
   return NoMenu{"cannot read " + path + ": not enough memory for its nodes"};

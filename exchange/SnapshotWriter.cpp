@@ -7,14 +7,14 @@
 namespace skiffwise {
 
 std::optional<std::string> writeSnapshot(const Snapshot& snapshot) {
-  const auto generated = formatDateTime(snapshot.generated);
+  const auto generated = formatDateTime(snapshot.generated());
   if (!generated) return std::nullopt;
   std::string out = "{\"generated\":\"" + *generated + "\",\"roots\":[";
 
   // Each level keeps the siblings still to write; an explicit stack, so
   // that a deep tree never exhausts the C stack.
   std::vector<std::pair<SnapshotNodes::iterator, SnapshotNodes::iterator>> levels{
-      {snapshot.roots.begin(), snapshot.roots.end()}};
+      {snapshot.roots().begin(), snapshot.roots().end()}};
   while (!levels.empty()) {
     auto& [next, end] = levels.back();
     if (next == end) {

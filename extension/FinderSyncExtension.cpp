@@ -27,7 +27,7 @@ std::unique_ptr<Menu> SkiffwiseSyncExtension::menu(std::uint64_t kind) {
   auto* snapshot = std::get_if<Snapshot>(&read);
   if (snapshot == nullptr) return nullptr;
 
-  destinations.startOver(snapshot->nodeCount(), snapshot->pathBytes());
+  destinations.startOver(snapshot->nodes().size(), snapshot->pathBytes());
   // Should building fail half-way (out of memory), no tag of any menu may
   // reach a table that matches no menu.
   struct ClearUnlessBuilt {
@@ -39,7 +39,7 @@ std::unique_ptr<Menu> SkiffwiseSyncExtension::menu(std::uint64_t kind) {
   } guard{destinations};
 
   auto destinationMenu = platform_.makeMenu(kMenuTitle);
-  for (const SnapshotNode& root : snapshot->roots) destinationMenu->addItem(menuItem(root));
+  for (const SnapshotNode& root : snapshot->roots()) destinationMenu->addItem(menuItem(root));
 
   auto entry = platform_.makeItem(kMenuTitle, Action::none, "");
   entry->setImage(platform_.systemSymbolImage(kEntrySymbol));

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto written = writeSnapshot(snapshot);
   if (!written) {
     // An offset can move the instant past year 0000 or 9999, which the UTC form cannot carry.
-    if (!formatDateTime(snapshot.generated)) return 0;
+    if (!formatDateTime(snapshot.generated())) return 0;
     finding("a snapshot that was read cannot be written");
   }
   const auto reread = readSnapshot(*written);

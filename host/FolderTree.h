@@ -6,14 +6,9 @@
 #include <vector>
 
 #include "exchange/FileSystem.h"
-#include "exchange/JsonReader.h"
 #include "exchange/Snapshot.h"
 
 namespace skiffwise {
-
-// The deepest snapshot the reader takes: the document and "roots" are two
-// containers, and each level of nodes adds an object and its "children".
-inline constexpr std::size_t kMaxSnapshotDepth = (kMaxJsonDepth - 2) / 2;
 
 struct FolderTree {
   Snapshot snapshot;

@@ -2,7 +2,6 @@
 
 #include "exchange/FileSizeBounds.h"
 #include "exchange/SnapshotFile.h"
-#include "host/GeneratedText.h"
 #include "host/SnapshotSummary.h"
 
 namespace skiffwise {
@@ -15,11 +14,11 @@ SnapshotVerdict snapshotVerdict(const std::variant<WholeFile, FileFault>& file, 
                           : SnapshotVerdict::Kind::unreadable;
     return {kind, "no menu: " + noMenu->reason()};
   }
-  const SnapshotSummary summary = summarize(std::get<Snapshot>(read));
-  const auto generated = generatedText(std::get<WholeFile>(file).bytes.view());
+  const auto& snapshot = std::get<Snapshot>(read);
+  const SnapshotSummary summary = summarize(snapshot);
   return {SnapshotVerdict::Kind::menu, "menu: " + std::to_string(summary.destinations) +
                                            " destinations, depth " + std::to_string(summary.depth) +
-                                           ", generated " + generated.value_or("")};
+                                           ", generated " + std::string(snapshot.generatedText())};
 }
 
 SnapshotVerdict checkSnapshotFile(FileSystem& files, const std::string& path) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <variant>
 
 namespace skiffwise {
 namespace {
@@ -78,6 +80,25 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{R"({"op":1,"dest":"/d","sources":["/a"]})", std::nullopt},
                     ReadCase{R"(["op","dest","sources"])", std::nullopt}, ReadCase{"", std::nullopt},
                     ReadCase{R"({"op":"ask","dest":"/d","sources":["/a"]} x)", std::nullopt}));
+
+// The first fault in the text is the one told, also within one string.
+TEST(MoveRequestReading, SaysWhereTheFirstFaultStands) {
+  const struct {
+    std::string document;
+    std::string description;
+  } cases[] = {
+      {"{\"op\":\"a\xC3", "line 1, column 9: invalid UTF-8"},
+      {"{\"op\":\"a\xFF\\x\"}", "line 1, column 9: invalid UTF-8"},
+      {"{\"op\":\"\xFF\n\"}", "line 1, column 8: invalid UTF-8"},
+      {"{\"op\":\"\\x\xFF\"}", "line 1, column 9: invalid escape"},
+      {"{\"op\":\"ok\"\n,\"op\"\n:1}", "line 2, column 6: op: duplicate member"},
+  };
+  for (const auto& c : cases) {
+    const auto read = readMoveRequest(c.document);
+    ASSERT_TRUE(std::holds_alternative<Unreadable>(read)) << c.document;
+    EXPECT_EQ(std::get<Unreadable>(read).description, c.description);
+  }
+}
 
 TEST(MoveRequestReading, OneSourceIsStillAnArray) {
   const auto bytes = writeMoveRequest({"ask", "/d", {"/only"}});

@@ -33,7 +33,7 @@ const std::string kSecond = snapshotWith({node("b1", "/b/1"), node("b2", "/b/2")
 
 std::string reasonOf(const std::variant<Snapshot, NoMenu>& read) {
   if (const auto* noMenu = std::get_if<NoMenu>(&read)) return noMenu->reason();
-  return "menu " + std::string(std::get<Snapshot>(read).roots.front().name);
+  return "menu " + std::string(std::get<Snapshot>(read).roots().front().name);
 }
 
 void setModificationTime(const fs::path& path, std::int64_t seconds) {
@@ -145,6 +145,20 @@ TEST(SnapshotFile, SaysWhyADocumentGivesNoMenu) {
   fs::create_directory(file);
   EXPECT_EQ(reasonOf(readSnapshotFile(files, file.string())),
             "cannot read " + file.string() + ": not a regular file");
+}
+
+// Both looks at the file agree, yet the read gave another count of bytes:
+// the file was cut and grown back to the same size and time in between.
+TEST(SnapshotFile, AReadOfOtherThanTheSizeBothLooksShowIsTorn) {
+  const std::string path = "/exchange/menu-snapshot.json";
+  for (const std::size_t size : {kFirst.size() - 1, kFirst.size(), kFirst.size() + 1}) {
+    const FileStatus status{FileKind::regular, size, {1'000'000, 5}};
+    const std::variant<WholeFile, FileFault> read = WholeFile{ByteBuffer::copyOf(kFirst), status, status};
+    EXPECT_EQ(
+        reasonOf(snapshotFromFile(read, path)),
+        size == kFirst.size() ? "menu a1" : "cannot read " + path + ": the file changed while it was read")
+        << size;
+  }
 }
 
 class TornMenus : public ExtensionFixture {

@@ -13,6 +13,7 @@
 
 #include "exchange/Snapshot.h"
 #include "exchange/SnapshotBuilder.h"
+#include "fuzz/oracle/OracleSnapshot.h"
 #include "tests/support/SnapshotPrinting.h"
 
 namespace skiffwise {
@@ -127,6 +128,76 @@ std::string testName(std::string label) {
   return label;
 }
 
+// String bodies as JSON text, and the text that each stands for.
+std::vector<std::pair<std::string, std::string>> validStrings() {
+  return {
+      {R"(a b/c)", "a b/c"},
+      {R"(\"\\\/\b\f\n\r\t)", "\"\\/\b\f\n\r\t"},
+      {R"(\u0041\u00e9\u20AC\u00E9)", "A\xC3\xA9\xE2\x82\xAC\xC3\xA9"},
+      {R"(\uD83D\uDE00 \ud83d\ude00)", "\xF0\x9F\x98\x80 \xF0\x9F\x98\x80"},
+      {R"(\uDBFF\uDFFF)", "\xF4\x8F\xBF\xBF"},
+      {R"(a\u0000b)", std::string("a\0b", 3)},
+      {"\xC3\x9C"
+       "bersicht \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF",
+       "\xC3\x9C"
+       "bersicht \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"},
+      {"\x7F", "\x7F"},
+      {R"(  padded  )", "  padded  "},
+  };
+}
+
+// String bodies that are not valid JSON text, with the reason they are refused.
+struct InvalidString {
+  std::string label;
+  std::string body;
+  std::string reason;
+};
+
+std::vector<InvalidString> invalidStrings() {
+  return {
+      {"lone high surrogate", R"(\uD800)", "lone high surrogate escape"},
+      {"lone low surrogate", R"(\uDC00)", "lone low surrogate escape"},
+      {"high surrogate then letter", R"(\uD800x)", "lone high surrogate escape"},
+      {"high surrogate then other escape", R"(\uD800\u0041)", "lone high surrogate escape"},
+      {"high surrogate then short escape", R"(\uD800\n)", "lone high surrogate escape"},
+      {"two high surrogates", R"(\uD83D\uD83D)", "lone high surrogate escape"},
+      {"reversed pair", R"(\uDE00\uD83D)", "lone low surrogate escape"},
+      {"overlong slash", "\xC0\xAF", "invalid UTF-8"},
+      {"overlong three bytes", "\xE0\x80\xAF", "invalid UTF-8"},
+      {"overlong four bytes", "\xF0\x80\x80\xAF", "invalid UTF-8"},
+      {"surrogate bytes", "\xED\xA0\x80", "invalid UTF-8"},
+      {"truncated sequence", "\xE2\x82", "invalid UTF-8"},
+      {"beyond U 10FFFF", "\xF4\x90\x80\x80", "invalid UTF-8"},
+      {"F5 lead byte", "\xF5\x80\x80\x80", "invalid UTF-8"},
+      {"FF byte", "\xFF", "invalid UTF-8"},
+      {"lone continuation byte", "\x80", "invalid UTF-8"},
+      {"invalid escape", R"(\x41)", "invalid escape"},
+      {"escaped single quote", R"(\')", "invalid escape"},
+      {"upper case u escape", R"(\U0041)", "invalid escape"},
+      {"short u escape", R"(\u12)", "invalid \\u escape"},
+      {"non hex u escape", R"(\u12G4)", "invalid \\u escape"},
+      {"raw tab", "\t", "unescaped control character in a string"},
+      {"raw line feed", "\n", "unescaped control character in a string"},
+      {"raw NUL", std::string(1, '\0'), "unescaped control character in a string"},
+      {"raw unit separator", "\x1F", "unescaped control character in a string"},
+      // Faults are told in the order of the text.
+      {"ill-formed UTF-8 before an invalid escape", "\xFF\\x", "invalid UTF-8"},
+      {"sequence cut by a control", "\xC3\t", "invalid UTF-8"},
+      {"invalid escape before ill-formed UTF-8", "\\x\xFF", "invalid escape"},
+      // A word of ASCII between a lead byte and its continuation.
+      {"sequence split by ASCII", "\xC3" + std::string(16, 'a') + "\xA9", "invalid UTF-8"},
+  };
+}
+
+// The "line N, column M: " that a description starts with.
+std::string positionOf(const SnapshotRefusal& refusal) {
+  std::smatch position;
+  const std::string description = refusal.description();
+  if (!std::regex_search(description, position, std::regex("^line [1-9][0-9]*, column [1-9][0-9]*: ")))
+    return {};
+  return position.str();
+}
+
 // ---- accepted documents
 
 struct Accepted {
@@ -216,20 +287,7 @@ std::vector<Accepted> acceptedCases() {
   for (const auto& number : numbers) cases.push_back({"number " + number, tree("", extra(number)), kTree});
 
   // Strings are taken exactly, after the escapes are decoded.
-  const std::vector<std::pair<std::string, std::string>> strings = {
-      {R"(a b/c)", "a b/c"},
-      {R"(\"\\\/\b\f\n\r\t)", "\"\\/\b\f\n\r\t"},
-      {R"(\u0041\u00e9\u20AC\u00E9)", "A\xC3\xA9\xE2\x82\xAC\xC3\xA9"},
-      {R"(\uD83D\uDE00 \ud83d\ude00)", "\xF0\x9F\x98\x80 \xF0\x9F\x98\x80"},
-      {R"(\uDBFF\uDFFF)", "\xF4\x8F\xBF\xBF"},
-      {R"(a\u0000b)", std::string("a\0b", 3)},
-      {"\xC3\x9C"
-       "bersicht \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF",
-       "\xC3\x9C"
-       "bersicht \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"},
-      {"\x7F", "\x7F"},
-      {R"(  padded  )", "  padded  "},
-  };
+  const auto strings = validStrings();
   for (std::size_t i = 0; i < strings.size(); ++i) {
     cases.push_back({"name text " + std::to_string(i), withName(strings[i].first),
                      expect(records().leaf(strings[i].second, "/p"))});
@@ -246,6 +304,16 @@ TEST_P(ReaderAccepts, ReadsTheWholeSnapshot) {
   EXPECT_EQ(*read, *GetParam().expected);
 }
 
+// The reader that the flat one replaced reads the same records.
+TEST_P(ReaderAccepts, AsTheOracleDoes) {
+  const auto result = readSnapshot(GetParam().document);
+  const auto expected = oracle::readSnapshot(GetParam().document);
+  ASSERT_TRUE(expected.has_value());
+  ASSERT_TRUE(std::holds_alternative<Snapshot>(result));
+  EXPECT_EQ(std::get<Snapshot>(result).generated(), expected->generated);
+  EXPECT_TRUE(oracle::sameTree(std::get<Snapshot>(result).roots(), expected->roots));
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, ReaderAccepts, testing::ValuesIn(acceptedCases()),
                          [](const auto& p) { return testName(p.param.label); });
 
@@ -254,6 +322,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ReaderAccepts, testing::ValuesIn(acceptedCases()
 struct Refused {
   std::string label;
   std::string document;
+  // The description past its "line N, column M: ".
+  std::string reason;
 };
 
 void PrintTo(const Refused& c, std::ostream* out) { *out << c.label; }
@@ -262,70 +332,91 @@ std::vector<Refused> refusedCases() {
   const std::string valid = tree();
   std::vector<Refused> cases = {
       // Not one JSON value.
-      {"empty", ""},
-      {"white space alone", " \t\r\n"},
-      {"cut off at the end", valid.substr(0, valid.size() - 1)},
-      {"cut off inside a string", valid.substr(0, valid.find("/a") + 1)},
-      {"cut off after a member name", R"({"generated")"},
-      {"trailing text", valid + "x"},
-      {"second value", valid + " {}"},
-      {"trailing NUL byte", valid + std::string(1, '\0')},
-      {"trailing comma in object", R"({"generated":")" + std::string(kDate) + R"(","roots":[],})"},
-      {"trailing comma in roots", document({object(nodeMembers("A", "/a")) + ","})},
-      {"trailing comma in skipped array", tree(extra("[1,]"))},
-      {"block comment before", "/* c */" + valid},
-      {"line comment after", valid + "// c"},
-      {"comment inside", tree("/* c */")},
-      {"single quoted name", tree("'x':1,")},
-      {"single quoted value", tree(extra("'x'"))},
-      {"bare member name", tree("x:1,")},
-      {"missing colon", tree(R"("x" 1,)")},
-      {"missing comma", tree(R"("x":1 "y":2,)")},
-      {"missing comma in array", tree(extra("[1 2]"))},
-      {"byte order mark", "\xEF\xBB\xBF" + valid},
-      {"form feed before", "\f" + valid},
-      {"vertical tab after", valid + "\v"},
-      {"no-break space before", "\xC2\xA0" + valid},
-      {"literal tru", tree(extra("tru"))},
-      {"literal True", tree(extra("True"))},
-      {"literal nul", tree(extra("nul"))},
-      {"literal falsey", tree(extra("falsey"))},
-      {"NaN", tree(extra("NaN"))},
-      {"Infinity", tree(extra("-Infinity"))},
-      {"unclosed skipped array", tree(extra("[[]"))},
-      {"mismatched brackets", tree(extra("[}"))},
+      {"empty", "", "expected a value"},
+      {"white space alone", " \t\r\n", "expected a value"},
+      {"cut off at the end", valid.substr(0, valid.size() - 1), "the text ends inside a container"},
+      {"cut off inside a string", valid.substr(0, valid.find("/a") + 1), "unterminated string"},
+      {"cut off after a member name", R"({"generated")", "expected ':'"},
+      {"trailing text", valid + "x", "text after the top-level value"},
+      {"second value", valid + " {}", "text after the top-level value"},
+      {"trailing NUL byte", valid + std::string(1, '\0'), "text after the top-level value"},
+      {"trailing comma in object", R"({"generated":")" + std::string(kDate) + R"(","roots":[],})",
+       "expected a member name"},
+      {"trailing comma in roots", document({object(nodeMembers("A", "/a")) + ","}), "expected a value"},
+      {"trailing comma in skipped array", tree(extra("[1,]")), "expected a value"},
+      {"block comment before", "/* c */" + valid, "expected a value"},
+      {"line comment after", valid + "// c", "text after the top-level value"},
+      {"comment inside", tree("/* c */"), "expected a member name"},
+      {"single quoted name", tree("'x':1,"), "expected a member name"},
+      {"single quoted value", tree(extra("'x'")), "expected a value"},
+      {"bare member name", tree("x:1,"), "expected a member name"},
+      {"missing colon", tree(R"("x" 1,)"), "expected ':'"},
+      {"missing comma", tree(R"("x":1 "y":2,)"), "expected ',' or '}'"},
+      {"missing comma in array", tree(extra("[1 2]")), "expected ',' or ']'"},
+      {"byte order mark", "\xEF\xBB\xBF" + valid, "expected a value"},
+      {"form feed before", "\f" + valid, "expected a value"},
+      {"vertical tab after", valid + "\v", "text after the top-level value"},
+      {"no-break space before", "\xC2\xA0" + valid, "expected a value"},
+      {"literal tru", tree(extra("tru")), "invalid literal"},
+      {"literal True", tree(extra("True")), "expected a value"},
+      {"literal nul", tree(extra("nul")), "invalid literal"},
+      {"literal falsey", tree(extra("falsey")), "expected ',' or '}'"},
+      {"NaN", tree(extra("NaN")), "expected a value"},
+      {"Infinity", tree(extra("-Infinity")), "invalid number"},
+      {"unclosed skipped array", tree(extra("[[]")), "expected ',' or ']'"},
+      {"mismatched brackets", tree(extra("[}")), "expected a value"},
 
       // Not a snapshot.
-      {"top level array", "[" + valid + "]"},
-      {"top level string", R"("x")"},
-      {"top level number", "1"},
-      {"top level null", "null"},
-      {"top level true", "true"},
-      {"generated missing", object(without(documentMembers("[]"), "generated"))},
-      {"generated null", object(with(documentMembers("[]"), "generated", "null"))},
-      {"generated a number", object(with(documentMembers("[]"), "generated", "20250314"))},
-      {"generated a boolean", object(with(documentMembers("[]"), "generated", "true"))},
-      {"generated an array", object(with(documentMembers("[]"), "generated", "[]"))},
-      {"generated an object", object(with(documentMembers("[]"), "generated", "{}"))},
-      {"generated no date", object(with(documentMembers("[]"), "generated", R"("yesterday")"))},
-      {"roots missing", object(without(documentMembers("[]"), "roots"))},
-      {"roots null", object(documentMembers("null"))},
-      {"roots an object", object(documentMembers("{}"))},
-      {"roots a string", object(documentMembers(R"("x")"))},
-      {"roots a number", object(documentMembers("0"))},
-      {"Generated capitalised", object({{"Generated", jsonText(kDate)}, {"roots", "[]"}})},
-      {"ROOTS in capitals", object({{"generated", jsonText(kDate)}, {"ROOTS", "[]"}})},
-      {"generated twice", R"({"generated":")" + std::string(kDate) + R"(","generated":")" +
-                              std::string(kDate) + R"(","roots":[]})"},
-      {"roots twice", R"({"generated":")" + std::string(kDate) + R"(","roots":[],"roots":[]})"},
-      {"name twice", document({R"({"name":"A","name":"A","path":"/a","children":[]})"})},
-      {"path twice", document({R"({"name":"A","path":"/a","path":"/a","children":[]})"})},
-      {"children twice in child", withChild(R"({"name":"B","path":"/b","children":[],"children":[]})")},
-      {"name with a trailing NUL", document({R"({"name\u0000":"A","path":"/a","children":[]})"})},
-      {"256 levels of nodes", chain(256)},
-      {"255 levels with two arrays in the deepest node", chain(255, R"("x":[[]],)")},
-      {"255 levels with an object in a skipped array", chain(255, R"("x":[{}],)")},
-      {"skipped arrays reaching 513 containers", tree(extra(nestedArrays(512)))},
+      {"top level array", "[" + valid + "]", "document: the document is not an object"},
+      {"top level string", R"("x")", "document: the document is not an object"},
+      {"top level number", "1", "document: the document is not an object"},
+      {"top level null", "null", "document: the document is not an object"},
+      {"top level true", "true", "document: the document is not an object"},
+      {"generated missing", object(without(documentMembers("[]"), "generated")),
+       "document: missing member \"generated\""},
+      {"generated null", object(with(documentMembers("[]"), "generated", "null")),
+       "generated: expected a string, found null"},
+      {"generated a number", object(with(documentMembers("[]"), "generated", "20250314")),
+       "generated: expected a string, found a number"},
+      {"generated a boolean", object(with(documentMembers("[]"), "generated", "true")),
+       "generated: expected a string, found a boolean"},
+      {"generated an array", object(with(documentMembers("[]"), "generated", "[]")),
+       "generated: expected a string, found an array"},
+      {"generated an object", object(with(documentMembers("[]"), "generated", "{}")),
+       "generated: expected a string, found an object"},
+      {"generated no date", object(with(documentMembers("[]"), "generated", R"("yesterday")")),
+       "generated: not a date-time of the form 2025-03-14T09:26:53Z"},
+      {"roots missing", object(without(documentMembers("[]"), "roots")),
+       "document: missing member \"roots\""},
+      {"roots null", object(documentMembers("null")), "roots: expected an array, found null"},
+      {"roots an object", object(documentMembers("{}")), "roots: expected an array, found an object"},
+      {"roots a string", object(documentMembers(R"("x")")), "roots: expected an array, found a string"},
+      {"roots a number", object(documentMembers("0")), "roots: expected an array, found a number"},
+      {"Generated capitalised", object({{"Generated", jsonText(kDate)}, {"roots", "[]"}}),
+       "document: missing member \"generated\""},
+      {"ROOTS in capitals", object({{"generated", jsonText(kDate)}, {"ROOTS", "[]"}}),
+       "document: missing member \"roots\""},
+      {"generated twice",
+       R"({"generated":")" + std::string(kDate) + R"(","generated":")" + std::string(kDate) +
+           R"(","roots":[]})",
+       "document: duplicate member \"generated\""},
+      {"roots twice", R"({"generated":")" + std::string(kDate) + R"(","roots":[],"roots":[]})",
+       "document: duplicate member \"roots\""},
+      {"name twice", document({R"({"name":"A","name":"A","path":"/a","children":[]})"}),
+       "roots[0]: duplicate member \"name\""},
+      {"path twice", document({R"({"name":"A","path":"/a","path":"/a","children":[]})"}),
+       "roots[0]: duplicate member \"path\""},
+      {"children twice in child", withChild(R"({"name":"B","path":"/b","children":[],"children":[]})"),
+       "roots[0].children[0]: duplicate member \"children\""},
+      {"name with a trailing NUL", document({R"({"name\u0000":"A","path":"/a","children":[]})"}),
+       "roots[0]: missing member \"name\""},
+      {"256 levels of nodes", chain(256), "nesting deeper than 512 containers"},
+      {"255 levels with two arrays in the deepest node", chain(255, R"("x":[[]],)"),
+       "nesting deeper than 512 containers"},
+      {"255 levels with an object in a skipped array", chain(255, R"("x":[{}],)"),
+       "nesting deeper than 512 containers"},
+      {"skipped arrays reaching 513 containers", tree(extra(nestedArrays(512))),
+       "nesting deeper than 512 containers"},
   };
 
   // Required node members, at the root and one level below.
@@ -354,8 +445,13 @@ std::vector<Refused> refusedCases() {
     for (const auto& v : variants) {
       const Members changed = v.value.empty() ? without(nodeMembers("N", "/n"), member)
                                               : with(nodeMembers("N", "/n"), member, v.value);
-      cases.push_back({"root " + member + " " + v.label, document({object(changed)})});
-      cases.push_back({"child " + member + " " + v.label, withChild(object(changed))});
+      const std::string wanted = member == "children" ? "an array" : "a string";
+      const std::string missing = ": missing member \"" + member + "\"";
+      const std::string wrong = "." + member + ": expected " + wanted + ", found " + v.label;
+      const auto reason = [&](const std::string& node) { return node + (v.value.empty() ? missing : wrong); };
+      cases.push_back({"root " + member + " " + v.label, document({object(changed)}), reason("roots[0]")});
+      cases.push_back(
+          {"child " + member + " " + v.label, withChild(object(changed)), reason("roots[0].children[0]")});
     }
   }
   const std::vector<std::pair<std::string, std::string>> capitalised = {{"name", "Name"},
@@ -368,71 +464,234 @@ std::vector<Refused> refusedCases() {
     for (auto& m : changed) {
       if (m.first == member) m.first = other;
     }
-    cases.push_back({"root member " + other, document({object(changed)})});
-    cases.push_back({"child member " + other, withChild(object(changed))});
+    const std::string missing = ": missing member \"" + member + "\"";
+    cases.push_back({"root member " + other, document({object(changed)}), "roots[0]" + missing});
+    cases.push_back({"child member " + other, withChild(object(changed)), "roots[0].children[0]" + missing});
   }
-  for (const std::string value :
-       {R"("x")", "1", "null", "true", "[]", R"([{"name":"A","path":"/a","children":[]}])"}) {
-    cases.push_back({"root that is " + value, document({value})});
-    cases.push_back({"child that is " + value, withChild(value)});
+  const std::vector<std::pair<std::string, std::string>> notNodes = {
+      {R"("x")", ", not a string"},
+      {"1", ", not a number"},
+      {"null", ", not null"},
+      {"true", ", not a boolean"},
+      {"[]", ""},
+      {R"([{"name":"A","path":"/a","children":[]}])", ""}};
+  for (const auto& [value, kind] : notNodes) {
+    const std::string reason = ": a node must be an object" + kind;
+    cases.push_back({"root that is " + value, document({value}), "roots[0]" + reason});
+    cases.push_back({"child that is " + value, withChild(value), "roots[0].children[0]" + reason});
   }
 
   // Malformed numbers, also where they would be skipped.
-  for (const std::string number :
-       {"01", "-01", "1.", ".5", "+1", "-", "1e", "1e+", "1.e5", "--1", "0x10", "1_000"}) {
-    cases.push_back({"number " + number, tree("", extra(number))});
+  const std::vector<std::pair<std::string, std::string>> numbers = {
+      {"01", "expected ',' or '}'"}, {"-01", "expected ',' or '}'"},  {"1.", "invalid number"},
+      {".5", "expected a value"},    {"+1", "expected a value"},      {"-", "invalid number"},
+      {"1e", "invalid number"},      {"1e+", "invalid number"},       {"1.e5", "invalid number"},
+      {"--1", "invalid number"},     {"0x10", "expected ',' or '}'"}, {"1_000", "expected ',' or '}'"}};
+  for (const auto& [number, reason] : numbers) {
+    cases.push_back({"number " + number, tree("", extra(number)), reason});
   }
 
   // Strings that are not valid JSON text: in a name, in a skipped value and
   // as a skipped member's name.
-  const std::vector<std::pair<std::string, std::string>> strings = {
-      {"lone high surrogate", R"(\uD800)"},
-      {"lone low surrogate", R"(\uDC00)"},
-      {"high surrogate then letter", R"(\uD800x)"},
-      {"high surrogate then other escape", R"(\uD800\u0041)"},
-      {"high surrogate then short escape", R"(\uD800\n)"},
-      {"two high surrogates", R"(\uD83D\uD83D)"},
-      {"reversed pair", R"(\uDE00\uD83D)"},
-      {"overlong slash", "\xC0\xAF"},
-      {"overlong three bytes", "\xE0\x80\xAF"},
-      {"overlong four bytes", "\xF0\x80\x80\xAF"},
-      {"surrogate bytes", "\xED\xA0\x80"},
-      {"truncated sequence", "\xE2\x82"},
-      {"beyond U 10FFFF", "\xF4\x90\x80\x80"},
-      {"F5 lead byte", "\xF5\x80\x80\x80"},
-      {"FF byte", "\xFF"},
-      {"lone continuation byte", "\x80"},
-      {"invalid escape", R"(\x41)"},
-      {"escaped single quote", R"(\')"},
-      {"upper case u escape", R"(\U0041)"},
-      {"short u escape", R"(\u12)"},
-      {"non hex u escape", R"(\u12G4)"},
-      {"raw tab", "\t"},
-      {"raw line feed", "\n"},
-      {"raw NUL", std::string(1, '\0')},
-      {"raw unit separator", "\x1F"},
-  };
-  for (const auto& [label, body] : strings) {
-    cases.push_back({"in name " + label, withName("a" + body + "z")});
-    cases.push_back({"in skipped value " + label, tree("", extra(jsonText(body)))});
-    cases.push_back({"in skipped name " + label, tree("", "", jsonText(body) + ":1,")});
+  for (const auto& [label, body, reason] : invalidStrings()) {
+    cases.push_back({"in name " + label, withName("a" + body + "z"), reason});
+    cases.push_back({"in skipped value " + label, tree("", extra(jsonText(body))), reason});
+    cases.push_back({"in skipped name " + label, tree("", "", jsonText(body) + ":1,"), reason});
   }
   return cases;
 }
 
 class ReaderRefuses : public testing::TestWithParam<Refused> {};
 
-TEST_P(ReaderRefuses, GivesUnreadableWithLineAndColumn) {
+TEST_P(ReaderRefuses, SaysWhereAndWhy) {
   const auto result = readSnapshot(GetParam().document);
   const auto* refusal = std::get_if<SnapshotRefusal>(&result);
   ASSERT_NE(refusal, nullptr);
-  const std::string description = refusal->description();
-  EXPECT_TRUE(std::regex_search(description, std::regex("^line [1-9][0-9]*, column [1-9][0-9]*: .")))
-      << description;
+  const std::string position = positionOf(*refusal);
+  ASSERT_FALSE(position.empty()) << refusal->description();
+  EXPECT_EQ(refusal->description(), position + GetParam().reason);
+}
+
+TEST_P(ReaderRefuses, AsTheOracleDoes) {
+  EXPECT_FALSE(oracle::readSnapshot(GetParam().document).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReaderRefuses, testing::ValuesIn(refusedCases()),
                          [](const auto& p) { return testName(p.param.label); });
+
+// ---- strings at every place in a word
+
+// The reader takes strings eight bytes at a time. Each string case, after
+// 0 to 15 plain bytes, has each of its bytes at each place of a word and
+// ends at each distance from the end of the buffer.
+constexpr std::size_t kWordOffsets = 16;
+
+// Where a string stands: each place reads it through other code.
+struct StringPlace {
+  const char* label;
+  std::string (*document)(const std::string& body);
+  // Whether the decoded text is kept in the records, as name "x".
+  bool kept;
+};
+
+const StringPlace kStringPlaces[] = {
+    {"a name", [](const std::string& body) { return withName(body); }, true},
+    {"a name four bytes before the end",
+     [](const std::string& body) {
+       return R"({"generated":")" + std::string(kDate) + R"(","roots":[{"children":[],"path":"/p","name":")" +
+              body + R"("}]})";
+     },
+     true},
+    {"a skipped value two bytes before the end",
+     [](const std::string& body) {
+       const std::string valid = document({object(nodeMembers("", "/p"))});
+       return valid.substr(0, valid.size() - 1) + R"(,"x":")" + body + R"("})";
+     },
+     false},
+    {"a skipped member name",
+     [](const std::string& body) { return document({object(with(nodeMembers("", "/p"), body, "1"))}); },
+     false},
+};
+
+std::string description(const std::variant<Snapshot, SnapshotRefusal>& read) {
+  if (const auto* refusal = std::get_if<SnapshotRefusal>(&read)) return refusal->description();
+  return "a snapshot";
+}
+
+TEST(SnapshotReaderStrings, ValidOnesReadTheSameAtEveryOffset) {
+  for (const auto& [body, text] : validStrings()) {
+    for (std::size_t offset = 0; offset < kWordOffsets; ++offset) {
+      const std::string pad(offset, '.');
+      const Snapshot expected = records().leaf(pad + text, "/p").build();
+      const Snapshot unnamed = records().leaf("", "/p").build();
+      for (const StringPlace& place : kStringPlaces) {
+        const auto read = readSnapshot(place.document(pad + body));
+        const auto* snapshot = std::get_if<Snapshot>(&read);
+        ASSERT_NE(snapshot, nullptr) << place.label << ", offset " << offset << ", " << body << ": "
+                                     << description(read);
+        EXPECT_EQ(*snapshot, place.kept ? expected : unnamed)
+            << place.label << ", offset " << offset << ", " << body;
+      }
+    }
+  }
+}
+
+TEST(SnapshotReaderStrings, InvalidOnesAreRefusedForTheSameReasonAtEveryOffset) {
+  for (const auto& [label, body, reason] : invalidStrings()) {
+    for (std::size_t offset = 0; offset < kWordOffsets; ++offset) {
+      for (const StringPlace& place : kStringPlaces) {
+        const auto read = readSnapshot(place.document(std::string(offset, '.') + body + "z"));
+        const auto* refusal = std::get_if<SnapshotRefusal>(&read);
+        ASSERT_NE(refusal, nullptr) << place.label << ", offset " << offset << ", " << label;
+        EXPECT_EQ(refusal->description(), positionOf(*refusal) + reason)
+            << place.label << ", offset " << offset << ", " << label;
+      }
+    }
+  }
+}
+
+// A string cut off by the end of the buffer inside an escape or a
+// character, at each place of a word.
+TEST(SnapshotReaderStrings, CutOffNextToTheEndOfTheBuffer) {
+  const std::pair<std::string, std::string> ends[] = {{"\\", "unterminated string"},
+                                                      {"\\u", "unterminated string"},
+                                                      {"\\u00", "unterminated string"},
+                                                      {"\\n", "unterminated string"},
+                                                      {"\xC3", "invalid UTF-8"},
+                                                      {"\\uD83D", "lone high surrogate escape"},
+                                                      {"\\uD83D\\", "lone high surrogate escape"},
+                                                      {"\\uD83D\\u", "unterminated string"}};
+  for (std::size_t offset = 0; offset < kWordOffsets; ++offset) {
+    const std::string cut =
+        R"({"generated":")" + std::string(kDate) + R"(","roots":[],"x":")" + std::string(offset, '.');
+    for (const auto& [end, reason] : ends) {
+      const auto read = readSnapshot(cut + end);
+      const auto* refusal = std::get_if<SnapshotRefusal>(&read);
+      ASSERT_NE(refusal, nullptr) << offset << " " << end;
+      EXPECT_EQ(refusal->description(), positionOf(*refusal) + reason) << offset << " " << end;
+    }
+  }
+}
+
+// The date and the member names are decoded apart from names and paths.
+TEST(SnapshotReaderStrings, EscapesInTheDateAndTheMemberNamesAtEveryPlace) {
+  const Snapshot expected = records().leaf("A", "/a").build();
+  const auto escapedAt = [](std::string_view text, std::size_t at) {
+    static const char* const kHex = "0123456789abcdef";
+    const auto c = static_cast<unsigned char>(text[at]);
+    return std::string(text.substr(0, at)) + "\\u00" + kHex[c >> 4] + kHex[c & 15] +
+           std::string(text.substr(at + 1));
+  };
+  const auto readsAsExpected = [&](const std::string& document) {
+    const auto read = readSnapshot(document);
+    const auto* snapshot = std::get_if<Snapshot>(&read);
+    ASSERT_NE(snapshot, nullptr) << document << ": " << description(read);
+    EXPECT_EQ(*snapshot, expected) << document;
+  };
+  const std::string node = object(nodeMembers("A", "/a"));
+  for (std::size_t at = 0; at < kDate.size(); ++at) {
+    readsAsExpected(object({{"generated", jsonText(escapedAt(kDate, at))}, {"roots", array({node})}}));
+  }
+  for (const std::string member : {"generated", "roots"}) {
+    for (std::size_t at = 0; at < member.size(); ++at) {
+      Members members = documentMembers(array({node}));
+      for (auto& m : members) {
+        if (m.first == member) m.first = escapedAt(member, at);
+      }
+      readsAsExpected(object(members));
+    }
+  }
+  for (const std::string member : {"name", "path", "children"}) {
+    for (std::size_t at = 0; at < member.size(); ++at) {
+      Members members = nodeMembers("A", "/a");
+      for (auto& m : members) {
+        if (m.first == member) m.first = escapedAt(member, at);
+      }
+      readsAsExpected(document({object(members)}));
+    }
+  }
+  // An escaped date that is no date is still refused.
+  const auto read =
+      readSnapshot(object({{"generated", jsonText("2025-03-14T09:26:53\\u005a\\u005a")}, {"roots", "[]"}}));
+  ASSERT_TRUE(std::holds_alternative<SnapshotRefusal>(read));
+  EXPECT_EQ(std::get<SnapshotRefusal>(read).description(),
+            "line 1, column 14: generated: not a date-time of the form 2025-03-14T09:26:53Z");
+}
+
+// The text of "generated" is kept beside the names and paths, wherever the
+// member stands and however many texts are packed before it.
+TEST(SnapshotReader, KeepsTheTextOfGenerated) {
+  const std::string many = [] {
+    std::vector<std::string> roots;
+    for (int i = 0; i < 200; ++i)
+      roots.push_back(object(nodeMembers("N\\u00e9" + std::to_string(i), "\\/p")));
+    return array(roots);
+  }();
+  const struct {
+    std::string document;
+    std::string text;
+  } cases[] = {
+      {object(documentMembers("[]")), std::string(kDate)},
+      {object({{"generated", jsonText("2025\\u002d03-14T10:26:53+01:00")}, {"roots", "[]"}}),
+       "2025-03-14T10:26:53+01:00"},
+      {object({{"roots", many}, {"generated", jsonText("2025-03-14T10:26:53\\u002B01:00")}}),
+       "2025-03-14T10:26:53+01:00"},
+      {object({{"x", "1"}, {"generated", jsonText(kDate)}, {"roots", many}}), std::string(kDate)},
+  };
+  for (const auto& c : cases) {
+    const auto read = readSnapshot(c.document);
+    ASSERT_TRUE(std::holds_alternative<Snapshot>(read)) << description(read);
+    const Snapshot& snapshot = std::get<Snapshot>(read);
+    EXPECT_EQ(snapshot.generatedText(), c.text);
+    EXPECT_EQ(snapshot.generated(), *parseDateTime(c.text));
+    if (!snapshot.roots().empty()) {
+      EXPECT_EQ(snapshot.roots().front().name,
+                "N\u00e9"
+                "0");
+    }
+  }
+  EXPECT_EQ(records().build().generatedText(), kDate);
+}
 
 TEST(SnapshotReader, DescriptionPointsAtWhereReadingStopped) {
   const struct {
@@ -442,6 +701,11 @@ TEST(SnapshotReader, DescriptionPointsAtWhereReadingStopped) {
       {"{\n  \"generated\": 5,\n  \"roots\": []\n}", "line 2, column 16: "},
       {"{\n\"generated\" \"x\"}", "line 2, column 13: "},
       {"\n\n   ", "line 3, column 4: "},
+      // A duplicate is told where its name ends, before the line feed.
+      {R"({"generated":")" + std::string(kDate) + R"(","generated")" + "\n\n:1}", "line 1, column 48: "},
+      {R"({"generated":")" + std::string(kDate) + R"(","roots":[{"name":"a",)" + "\n" + R"("name")" +
+           "\n:1}]}",
+       "line 2, column 7: "},
   };
   for (const auto& c : cases) {
     const auto result = readSnapshot(c.document);

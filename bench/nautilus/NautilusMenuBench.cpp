@@ -101,7 +101,7 @@ void BM_BareNautilusItems(benchmark::State& state) {
   for (auto _ : state) {
     BareTree tree;
     NautilusMenu* destinations = nautilus_menu_new();
-    for (const SnapshotNode& root : snapshot->roots) tree.append(destinations, root);
+    for (const SnapshotNode& root : snapshot->roots()) tree.append(destinations, root);
     NautilusMenuItem* entry = tree.item("Skiffwise");
     nautilus_menu_item_set_submenu(entry, destinations);
     g_object_unref(destinations);

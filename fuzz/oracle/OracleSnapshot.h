@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exchange/DateTime.h"
+#include "exchange/Snapshot.h"
 
 // The snapshot reader that the flat one replaced, over the event reader,
 // with records that own their texts: the verdicts and records that the
@@ -24,5 +25,8 @@ struct Snapshot {
 };
 
 [[nodiscard]] std::optional<Snapshot> readSnapshot(std::string_view document);
+
+// The same nodes in the same order with the same texts, level by level.
+[[nodiscard]] bool sameTree(const SnapshotNodes& read, const std::vector<Node>& owned);
 
 }  // namespace skiffwise::oracle

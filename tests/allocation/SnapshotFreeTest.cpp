@@ -33,7 +33,7 @@ Snapshot hundredThousandNodes() {
 TEST(SnapshotFree, MakesNoAllocatorCallPerNode) {
   if (!allocation::seesTheCAllocator()) GTEST_SKIP() << "the C allocator's calls cannot be counted here";
   Snapshot built = hundredThousandNodes();
-  ASSERT_EQ(built.nodeCount(), kNodes);
+  ASSERT_EQ(built.nodes().size(), kNodes);
   auto read = readSnapshot(*writeSnapshot(built));
   ASSERT_TRUE(std::holds_alternative<Snapshot>(read));
   for (Snapshot* snapshot : {&std::get<Snapshot>(read), &built}) {

@@ -61,9 +61,9 @@ TEST_F(FolderTreeTest, SubfoldersBecomeNodesInNameOrderWithTheirAbsolutePaths) {
   folders({"file 10", "File 2/b", "File 2/A", "Archive/2025/12", "Archive/2025/3"});
   writeFile(root + "/a file", "");
   const auto tree = walked();
-  EXPECT_EQ(shapeOf(tree.snapshot.roots, root), "Archive[2025[3 12]] File 2[A b] file 10");
-  EXPECT_EQ(tree.snapshot.roots.front().path, root + "/Archive");
-  EXPECT_EQ(tree.snapshot.generated, kGenerated);
+  EXPECT_EQ(shapeOf(tree.snapshot.roots(), root), "Archive[2025[3 12]] File 2[A b] file 10");
+  EXPECT_EQ(tree.snapshot.roots().front().path, root + "/Archive");
+  EXPECT_EQ(tree.snapshot.generated(), kGenerated);
   EXPECT_TRUE(tree.warnings.empty());
 }
 
@@ -73,7 +73,8 @@ TEST_F(FolderTreeTest, StopsAtTheDepthAskedForAndAtMostAtTheReadersLimit) {
   folders({deep});
   const auto depthOf = [](const FolderTree& tree) {
     std::size_t depth = 0;
-    for (const auto* nodes = &tree.snapshot.roots; !nodes->empty(); nodes = &nodes->front().children) ++depth;
+    for (const auto* nodes = &tree.snapshot.roots(); !nodes->empty(); nodes = &nodes->front().children)
+      ++depth;
     return depth;
   };
   EXPECT_EQ(depthOf(walked(1)), 1u);
@@ -88,7 +89,7 @@ TEST_F(FolderTreeTest, FollowsNoLinkAndSkipsHiddenFoldersAndNamesThatAreNotUtf8W
   fs::create_directory_symlink(root + "/kept", root + "/link to kept");
   fs::create_directory_symlink("/", root + "/kept/in/loop to the top");
   const auto tree = walked();
-  EXPECT_EQ(shapeOf(tree.snapshot.roots, root), "kept[in]");
+  EXPECT_EQ(shapeOf(tree.snapshot.roots(), root), "kept[in]");
   EXPECT_EQ(tree.warnings, (std::vector<std::string>{"skipped hidden folder " + root + "/.hidden",
                                                      "skipped " + root + "/bad\xFF: the name is not UTF-8",
                                                      "skipped hidden folder " + root + "/kept/.git"}));
@@ -103,7 +104,7 @@ TEST_F(FolderTreeTest, AnUnreadableSubfolderIsSkippedWithAWarningAndAnUnreadable
     auto tree = snapshotOfFolderTree(own, root, kMaxSnapshotDepth, kGenerated);
     if (!std::holds_alternative<FolderTree>(tree)) return std::get<FileFault>(tree).reason;
     const auto& walkedTree = std::get<FolderTree>(tree);
-    std::string out = shapeOf(walkedTree.snapshot.roots, root);
+    std::string out = shapeOf(walkedTree.snapshot.roots(), root);
     for (const auto& warning : walkedTree.warnings) out += "\n" + warning;
     auto shut = snapshotOfFolderTree(own, root + "/shut", kMaxSnapshotDepth, kGenerated);
     return out + "\n" + (std::holds_alternative<FileFault>(shut) ? std::get<FileFault>(shut).reason : "read");
