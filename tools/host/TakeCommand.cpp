@@ -1,5 +1,3 @@
-#include <signal.h>
-
 #include <atomic>
 #include <csignal>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "tools/host/Commands.h"
 #include "tools/host/ExchangeDirectoryOption.h"
 #include "tools/host/StandardOutput.h"
+#include "tools/support/StopSignals.h"
 
 namespace skiffwise::host {
 
@@ -27,17 +26,6 @@ static_assert(std::atomic<FolderWatch*>::is_always_lock_free);
 extern "C" void askToStop(int) {
   stopAsked = 1;
   if (FolderWatch* watch = watchToStop.load()) watch->stop();
-}
-
-// SIGINT and SIGTERM let the request in hand finish; restarted calls keep
-// its delivery from failing half-way.
-void stopOnSignals() {
-  struct sigaction action {};
-  action.sa_handler = askToStop;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
 }
 
 // {"file":"<name>","op":...,"dest":...,"sources":[...]}, or none when a text
@@ -87,7 +75,8 @@ int runTake(const TakeOptions& options) {
   const std::string exchange = exchangeDirectoryFor(options.home);
   const std::string requests = exchange + std::string(kRequestsFolderName);
   PosixFileSystem files;
-  stopOnSignals();
+  // The request in hand is finished first.
+  onStopSignals(askToStop);
   std::unique_ptr<FolderWatch> watch;
   if (options.watch) {
     auto watched = watchRequests(files, requests);

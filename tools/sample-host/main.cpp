@@ -2,8 +2,6 @@
 // It publishes the sample snapshot from its bundle's Resources (or the tree
 // of --tree DIR), logs every request it takes, moves nothing, and quits
 // after some minutes without a request.
-#include <signal.h>
-
 #include <CLI/CLI.hpp>
 
 #include <atomic>
@@ -16,6 +14,7 @@
 #include "tools/host/ExchangeDirectoryOption.h"
 #include "tools/sample-host/SampleHost.h"
 #include "tools/support/AbsolutePath.h"
+#include "tools/support/StopSignals.h"
 #if defined(__APPLE__)
 #include "platform/macos/SystemLog.h"
 #endif
@@ -37,15 +36,6 @@ extern "C" void stopWatching(int signal) {
     std::signal(signal, SIG_DFL);
     std::raise(signal);
   }
-}
-
-void stopOnSignals() {
-  struct sigaction action {};
-  action.sa_handler = stopWatching;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
 }
 
 // Under the application's own name in the system log on a Mac; elsewhere,
@@ -91,7 +81,7 @@ int run(int argc, char** argv) {
   setup.snapshotFile = sampleSnapshot(argv[0]);
   setup.tree = tree;
   setup.watching = &watching;
-  stopOnSignals();
+  onStopSignals(stopWatching);
   PosixFileSystem files;
   Log log;
   return runSampleHost(setup, files, log);
