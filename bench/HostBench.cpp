@@ -21,7 +21,6 @@
 #include "host/HostPaths.h"
 #include "host/RequestTaker.h"
 #include "host/SnapshotPublisher.h"
-#include "host/WholeFileOf.h"
 #include "platform/posix/PosixFileSystem.h"
 
 namespace {

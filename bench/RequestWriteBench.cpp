@@ -55,8 +55,7 @@ void BM_WriteNewFileAtomically(benchmark::State& state) {
   const skiffwise::BenchFolder folder(state, "skiffwise-bench");
   skiffwise::PosixFileSystem files;
   for ([[maybe_unused]] auto _ : state) {
-    if (!files.writeNewFileAtomically(folder.path(), *skiffwise::newRequestFileName(files), kRequest)
-             .written()) {
+    if (files.writeNewFileAtomically(folder.path(), *skiffwise::newRequestFileName(files), kRequest)) {
       state.SkipWithError("writeNewFileAtomically failed");
       break;
     }

@@ -12,19 +12,9 @@
 #include <vector>
 
 #include "exchange/ByteBuffer.h"
+#include "exchange/FileFault.h"
 
 namespace skiffwise {
-
-// Why an operation failed: the operating system's error number, 0 when the
-// failure is not one of its own, and a reason for people to read.
-struct FileFault {
-  // What the file itself is when that, and not the system, refused it.
-  enum class Found { nothing, symbolicLink, otherOwner, notAFolder, notARegularFile, tooLarge };
-
-  int error = 0;
-  std::string reason;
-  Found found = Found::nothing;
-};
 
 enum class FileKind { regular, folder, symbolicLink, other };
 
@@ -54,17 +44,6 @@ struct WholeFile {
   ByteBuffer bytes;
   FileStatus opened;
   FileStatus afterRead;
-};
-
-// The outcome of an atomic write: written, with the path that now holds the
-// bytes, or failed, with what failed and why, and nothing left behind.
-struct [[nodiscard]] AtomicWriteResult {
-  enum class Outcome { written, failed };
-  Outcome outcome = Outcome::failed;
-  // The final path when written; otherwise the description of the failure.
-  std::string detail;
-
-  [[nodiscard]] bool written() const { return outcome == Outcome::written; }
 };
 
 struct FolderEntry {
@@ -189,12 +168,16 @@ class FileSystem {
   [[nodiscard]] virtual std::variant<std::unique_ptr<Folder>, FileFault> openFolder(
       const std::string& path) = 0;
 
-  // Writes bytes as folder/name, flushed to the disk, without ever
-  // replacing an existing file; the file appears under its name whole or
-  // not at all. The temporary file temporaryNameOf(name) in folder holds
-  // the bytes until they take the final name.
-  virtual AtomicWriteResult writeNewFileAtomically(const std::string& folder, const std::string& name,
-                                                   std::string_view bytes) = 0;
+  // Writes bytes as folder/name, flushed to the disk, without replacing an
+  // existing file, but where the file system can neither rename without
+  // replacing nor link: there a plain rename can replace one, and only the
+  // freshness of name keeps files apart. The file appears under its name
+  // whole or not at all; on a fault nothing is left behind. The temporary
+  // file temporaryNameOf(name) in folder holds the bytes until they take
+  // the final name.
+  [[nodiscard]] virtual std::optional<FileFault> writeNewFileAtomically(const std::string& folder,
+                                                                        const std::string& name,
+                                                                        std::string_view bytes) = 0;
 
   // Fills bytes from the operating system's random source; false if it fails.
   [[nodiscard]] virtual bool fillRandom(std::span<unsigned char> bytes) = 0;
@@ -202,9 +185,10 @@ class FileSystem {
   // Writes bytes as folder/name, replacing whatever file bears the name,
   // through the temporary file folder/temporaryName, which must not exist:
   // a reader of folder/name sees the old file or the new one, whole.
-  virtual AtomicWriteResult replaceFileAtomically(const std::string& folder, const std::string& name,
-                                                  const std::string& temporaryName,
-                                                  std::string_view bytes) = 0;
+  [[nodiscard]] virtual std::optional<FileFault> replaceFileAtomically(const std::string& folder,
+                                                                       const std::string& name,
+                                                                       const std::string& temporaryName,
+                                                                       std::string_view bytes) = 0;
 
   // The entries of the folder, without "." and "..", in no set order.
   [[nodiscard]] virtual std::variant<std::vector<FolderEntry>, FileFault> listFolder(

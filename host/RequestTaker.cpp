@@ -19,10 +19,6 @@ namespace {
 // locking, and a user may remove it; a few fresh names get past that.
 constexpr int kAttemptsAtOwnFolder = 8;
 
-FileFault described(std::string what, const FileFault& fault) {
-  return {fault.error, std::move(what) + ": " + fault.reason, fault.found};
-}
-
 }  // namespace
 
 RequestTaker::RequestTaker(FileSystem& files, const std::string& exchangeDirectory,

@@ -19,7 +19,7 @@ bool isRequestTemporaryName(std::string_view name) {
 }
 
 FileFault cannotRead(const std::string& path, const FileFault& fault) {
-  return {fault.error, "cannot read " + path + ": " + fault.reason, fault.found};
+  return described("cannot read " + path, fault);
 }
 
 std::variant<std::unique_ptr<Folder>, FileFault> presentOrNone(

@@ -33,6 +33,15 @@ void removeStaleTemporaries(FileSystem& files, const std::string& folder, FileTi
 
 }  // namespace
 
+WholeFile wholeFileOf(std::string_view bytes) {
+  WholeFile whole;
+  whole.bytes = ByteBuffer::copyOf(bytes);
+  whole.opened.kind = FileKind::regular;
+  whole.opened.size = bytes.size();
+  whole.afterRead = whole.opened;
+  return whole;
+}
+
 bool isPublishTemporaryName(std::string_view name) {
   const auto final = finalNameOf(name);
   const std::string own = ownName("");
@@ -62,11 +71,10 @@ PublishOutcome publishSnapshot(FileSystem& files, const std::string& exchangeDir
     outcome.failure = "cannot name a temporary file: the random source failed";
     return outcome;
   }
-  const auto written = files.replaceFileAtomically(exchangeDirectory, std::string(kSnapshotFileName),
-                                                   temporaryNameOf(ownName(*random)),
-                                                   std::get<WholeFile>(document).bytes.view());
-  if (!written.written()) {
-    outcome.failure = written.detail;
+  if (auto fault = files.replaceFileAtomically(exchangeDirectory, std::string(kSnapshotFileName),
+                                               temporaryNameOf(ownName(*random)),
+                                               std::get<WholeFile>(document).bytes.view())) {
+    outcome.failure = std::move(fault->reason);
     return outcome;
   }
   outcome.kind = PublishOutcome::Kind::published;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "exchange/FileSystem.h"
@@ -28,6 +29,11 @@ struct PublishOutcome {
 // The name of the temporary file that a publish writes its document into:
 // hidden, never the snapshot's own name.
 [[nodiscard]] bool isPublishTemporaryName(std::string_view name);
+
+// Bytes that were read in one piece, standing for a file that nothing
+// changed while it was read (standard input, a document made here), so that
+// they meet the same verdict as a file.
+[[nodiscard]] WholeFile wholeFileOf(std::string_view bytes);
 
 // Installs the document that reading documentPath gave as the snapshot file
 // of exchangeDirectory, creating the folder if needed, when the extension's

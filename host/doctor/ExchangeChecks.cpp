@@ -18,17 +18,8 @@ namespace skiffwise {
 
 namespace {
 
-// A host application that runs takes a request within moments; one this old
-// waits for a host that does not.
-constexpr std::chrono::minutes kTakenWithin{10};
-
 const char* const kPublish = "publish a snapshot with skiffwise-host publish, which makes it";
 const char* const kGrant = "give the user read and write access to it (chmod u+rwx)";
-
-std::string withoutTrailingSlash(std::string path) {
-  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
-  return path;
-}
 
 std::string kindText(FileKind kind) {
   switch (kind) {
@@ -59,10 +50,10 @@ std::string ageText(std::chrono::seconds seconds) {
 
 // The mends of a folder's own faults.
 std::string ownerMend(const std::string& path) {
-  return "give it to the user (chown $USER \"" + withoutTrailingSlash(path) + "\"), or remove it";
+  return "give it to the user (chown $USER \"" + withoutTrailingSlashes(path) + "\"), or remove it";
 }
 std::string narrowMend(const std::string& path) {
-  return "take the other users' write access away (chmod go-w \"" + withoutTrailingSlash(path) + "\")";
+  return "take the other users' write access away (chmod go-w \"" + withoutTrailingSlashes(path) + "\")";
 }
 
 std::string modeText(std::uint32_t permissions) {
@@ -94,7 +85,7 @@ std::optional<CheckLine> unfitFolderLine(const std::string& what, const std::str
 
 CheckLine exchangeDirectoryLine(const std::string& directory, FileSystem& files) {
   const std::string what = "exchange directory";
-  const auto status = files.status(withoutTrailingSlash(directory));
+  const auto status = files.status(withoutTrailingSlashes(directory));
   if (const auto* fault = std::get_if<FileFault>(&status)) {
     if (fault->error == ENOENT) return failLine(what, directory + " does not exist", kPublish);
     return failLine(what, "cannot look at " + directory + ": " + fault->reason, kGrant);
@@ -219,7 +210,7 @@ void requestLines(const std::string& directory, FileSystem& files, FileTime now,
   } else {
     const auto oldest = age(waiting.front().modified, now);
     const auto counted = std::to_string(waiting.size()) + " waiting, the oldest for " + ageText(oldest);
-    if (oldest > kTakenWithin) {
+    if (oldest > kAbandonedAfter) {
       report(failLine(what, "the host application is not taking requests: " + counted,
                       "start the host application, or take them with skiffwise-host take"));
     } else {
@@ -227,9 +218,10 @@ void requestLines(const std::string& directory, FileSystem& files, FileTime now,
     }
   }
 
-  report(leftoversLine("temporary files", scan.requests.staleTemporaries, "none stale",
-                       "in Requests older than ten minutes, left by cut-off writes",
-                       "skiffwise-host take removes them, as every host application should"));
+  report(leftoversLine(
+      "temporary files", scan.requests.staleTemporaries, "none stale",
+      "in Requests older than " + std::string(kAbandonedAfterWords) + ", left by cut-off writes",
+      "skiffwise-host take removes them, as every host application should"));
   const auto& empty = scan.emptyAbandonedClaims;
   report(leftoversLine(
       "Taken folders", scan.abandonedClaims,

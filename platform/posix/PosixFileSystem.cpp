@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <memory>
 
+#include "exchange/FilePath.h"
 #include "exchange/FileSizeBounds.h"
 #include "platform/posix/Descriptor.h"
 #include "platform/posix/FaultOf.h"
@@ -23,10 +23,6 @@ namespace {
 bool isOneOf(int error, std::initializer_list<int> errors) {
   return std::find(errors.begin(), errors.end(), error) != errors.end();
 }
-
-std::string described(const std::string& what, int error) { return what + ": " + std::strerror(error); }
-
-std::string withSlash(const std::string& folder) { return folder.ends_with('/') ? folder : folder + '/'; }
 
 bool writeAll(SystemCalls& calls, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -105,8 +101,7 @@ std::variant<WholeFile, FileFault> PosixFileSystem::readWholeFile(const std::str
 }
 
 std::optional<FileFault> PosixFileSystem::createFolderWithParents(const std::string& folder) {
-  std::string path = folder;
-  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+  const std::string path = withoutTrailingSlashes(folder);
   // Every level is tried even past a failure: a sandbox may refuse to look
   // at an ancestor that exists. A level made or found again clears what
   // failed above it.
@@ -115,8 +110,7 @@ std::optional<FileFault> PosixFileSystem::createFolderWithParents(const std::str
     if (calls_.mkdir(level.c_str(), 0700) == 0 || errno == EEXIST) {
       first.reset();
     } else if (!first) {
-      const int error = errno;
-      first = FileFault{error, described("cannot create " + level, error)};
+      first = described("cannot create " + level, faultOf(errno));
     }
   };
   for (std::size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1)) {
@@ -136,25 +130,17 @@ bool PosixFileSystem::fillRandom(std::span<unsigned char> bytes) {
   return true;
 }
 
-std::optional<std::string> PosixFileSystem::writeTemporary(const std::string& temporary,
-                                                           std::string_view bytes) {
+std::optional<FileFault> PosixFileSystem::writeTemporary(const std::string& temporary,
+                                                         std::string_view bytes) {
   Descriptor file(calls_, calls_.open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
-  if (!file.valid()) {
-    const int error = errno;
-    return described("cannot create " + temporary, error);
-  }
-  std::optional<std::string> failure;
+  if (!file.valid()) return described("cannot create " + temporary, faultOf(errno));
+  std::optional<FileFault> failure;
   if (!writeAll(calls_, file.get(), bytes)) {
-    const int error = errno;
-    failure = described("cannot write " + temporary, error);
+    failure = described("cannot write " + temporary, faultOf(errno));
   } else if (calls_.flush(file.get()) != 0) {
-    const int error = errno;
-    failure = described("cannot flush " + temporary + " to disk", error);
+    failure = described("cannot flush " + temporary + " to disk", faultOf(errno));
   }
-  if (file.close() != 0 && !failure) {
-    const int error = errno;
-    failure = described("cannot close " + temporary, error);
-  }
+  if (file.close() != 0 && !failure) failure = described("cannot close " + temporary, faultOf(errno));
   if (failure) static_cast<void>(calls_.unlink(temporary.c_str()));
   return failure;
 }
@@ -179,38 +165,34 @@ void PosixFileSystem::flushFolder(const std::string& folder) {
   if (fd.valid()) static_cast<void>(calls_.flush(fd.get()));
 }
 
-AtomicWriteResult PosixFileSystem::writeNewFileAtomically(const std::string& folder, const std::string& name,
-                                                          std::string_view bytes) {
-  const std::string prefix = withSlash(folder);
-  const std::string finalPath = prefix + name;
-  const std::string temporary = prefix + temporaryNameOf(name);
-
-  if (auto failure = writeTemporary(temporary, bytes)) return {AtomicWriteResult::Outcome::failed, *failure};
-  if (const int error = giveFinalName(temporary, finalPath); error != 0) {
+std::optional<FileFault> PosixFileSystem::writeAtomically(const std::string& folder, const std::string& name,
+                                                          const std::string& temporaryName,
+                                                          std::string_view bytes, Naming naming) {
+  const std::string finalPath = pathIn(folder, name);
+  const std::string temporary = pathIn(folder, temporaryName);
+  if (auto failure = writeTemporary(temporary, bytes)) return failure;
+  const int error = naming == Naming::keepingAnyFile ? giveFinalName(temporary, finalPath)
+                    : calls_.rename(temporary.c_str(), finalPath.c_str()) == 0 ? 0
+                                                                               : errno;
+  if (error != 0) {
     static_cast<void>(calls_.unlink(temporary.c_str()));
-    return {AtomicWriteResult::Outcome::failed,
-            described("cannot rename " + temporary + " to " + finalPath, error)};
+    return described("cannot rename " + temporary + " to " + finalPath, faultOf(error));
   }
-  flushFolder(prefix);
-  return {AtomicWriteResult::Outcome::written, finalPath};
+  flushFolder(folder);
+  return std::nullopt;
 }
 
-AtomicWriteResult PosixFileSystem::replaceFileAtomically(const std::string& folder, const std::string& name,
-                                                         const std::string& temporaryName,
-                                                         std::string_view bytes) {
-  const std::string prefix = withSlash(folder);
-  const std::string finalPath = prefix + name;
-  const std::string temporary = prefix + temporaryName;
+std::optional<FileFault> PosixFileSystem::writeNewFileAtomically(const std::string& folder,
+                                                                 const std::string& name,
+                                                                 std::string_view bytes) {
+  return writeAtomically(folder, name, temporaryNameOf(name), bytes, Naming::keepingAnyFile);
+}
 
-  if (auto failure = writeTemporary(temporary, bytes)) return {AtomicWriteResult::Outcome::failed, *failure};
-  if (calls_.rename(temporary.c_str(), finalPath.c_str()) != 0) {
-    const int error = errno;
-    static_cast<void>(calls_.unlink(temporary.c_str()));
-    return {AtomicWriteResult::Outcome::failed,
-            described("cannot rename " + temporary + " to " + finalPath, error)};
-  }
-  flushFolder(prefix);
-  return {AtomicWriteResult::Outcome::written, finalPath};
+std::optional<FileFault> PosixFileSystem::replaceFileAtomically(const std::string& folder,
+                                                                const std::string& name,
+                                                                const std::string& temporaryName,
+                                                                std::string_view bytes) {
+  return writeAtomically(folder, name, temporaryName, bytes, Naming::replacingAnyFile);
 }
 
 }  // namespace skiffwise

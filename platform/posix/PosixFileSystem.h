@@ -16,12 +16,13 @@ class PosixFileSystem : public FileSystem {
   std::variant<WholeFile, FileFault> readWholeFile(const std::string& path, std::uint64_t limit) override;
   std::optional<FileFault> createFolderWithParents(const std::string& path) override;
   std::variant<std::unique_ptr<Folder>, FileFault> openFolder(const std::string& path) override;
-  AtomicWriteResult writeNewFileAtomically(const std::string& folder, const std::string& name,
-                                           std::string_view bytes) override;
+  std::optional<FileFault> writeNewFileAtomically(const std::string& folder, const std::string& name,
+                                                  std::string_view bytes) override;
   bool fillRandom(std::span<unsigned char> bytes) override;
 
-  AtomicWriteResult replaceFileAtomically(const std::string& folder, const std::string& name,
-                                          const std::string& temporaryName, std::string_view bytes) override;
+  std::optional<FileFault> replaceFileAtomically(const std::string& folder, const std::string& name,
+                                                 const std::string& temporaryName,
+                                                 std::string_view bytes) override;
   std::variant<std::vector<FolderEntry>, FileFault> listFolder(const std::string& path) override;
   std::variant<FileStatus, FileFault> status(const std::string& path) override;
   std::optional<FileFault> removeFile(const std::string& path) override;
@@ -32,10 +33,15 @@ class PosixFileSystem : public FileSystem {
   // Gives the temporary file its final name without replacing a file that
   // bears it; returns 0 or an errno.
   int giveFinalName(const std::string& temporary, const std::string& finalPath);
-  // Creates temporary, writes bytes into it and flushes it; a description
-  // of the failure, with temporary already removed, or none.
-  std::optional<std::string> writeTemporary(const std::string& temporary, std::string_view bytes);
+  // Whether the final name may replace a file that bears it.
+  enum class Naming { keepingAnyFile, replacingAnyFile };
+  // Creates temporary, writes bytes into it and flushes it; the fault, with
+  // temporary already removed, or none.
+  std::optional<FileFault> writeTemporary(const std::string& temporary, std::string_view bytes);
   void flushFolder(const std::string& folder);
+  std::optional<FileFault> writeAtomically(const std::string& folder, const std::string& name,
+                                           const std::string& temporaryName, std::string_view bytes,
+                                           Naming naming);
 
   SystemCalls& calls_;
 };

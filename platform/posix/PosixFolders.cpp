@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "exchange/FilePath.h"
 #include "platform/posix/Descriptor.h"
 #include "platform/posix/FaultOf.h"
 #include "platform/posix/FileStatusOf.h"
@@ -193,16 +194,14 @@ class PosixFolder final : public Folder {
 
 std::variant<std::unique_ptr<Folder>, FileFault> PosixFileSystem::openFolder(const std::string& path) {
   // A final "/" would have the link there followed.
-  std::string own = path;
-  while (own.size() > 1 && own.ends_with('/')) own.pop_back();
-  return PosixFolder::openFolderAt(calls_, AT_FDCWD, own);
+  return PosixFolder::openFolderAt(calls_, AT_FDCWD, withoutTrailingSlashes(path));
 }
 
 std::variant<std::vector<FolderEntry>, FileFault> PosixFileSystem::listFolder(const std::string& path) {
   const int fd = calls_.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return faultOf(errno);
   return entriesOf(calls_, fd, [&](const std::string& name) -> std::optional<FileKind> {
-    const auto found = status((path.ends_with('/') ? path : path + '/') + name);
+    const auto found = status(pathIn(path, name));
     if (const auto* entry = std::get_if<FileStatus>(&found)) return entry->kind;
     return std::nullopt;
   });

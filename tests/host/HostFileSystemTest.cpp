@@ -58,10 +58,9 @@ int errorOf(const std::variant<T, FileFault>& result) {
 TEST_F(HostFileSystem, ReplaceGivesTheNewBytesUnderTheNameAndLeavesNoTemporary) {
   for (const bool existed : {false, true}) {
     if (existed) writeFile(at("snapshot"), "old");
-    const auto written =
+    const auto fault =
         files.replaceFileAtomically(folder.path().string(), "snapshot", ".snapshot.tmp", "new");
-    ASSERT_TRUE(written.written()) << written.detail;
-    EXPECT_EQ(written.detail, at("snapshot"));
+    ASSERT_FALSE(fault) << fault->reason;
     EXPECT_EQ(fileContent(at("snapshot")), "new");
     EXPECT_FALSE(fs::exists(at(".snapshot.tmp")));
   }
@@ -74,7 +73,7 @@ TEST_F(HostFileSystem, ReplaceFlushesTheFileBeforeItsRenameAndTheFolderAfter) {
     seen.push_back("rename after " + std::to_string(faulty.calls.count(Call::flush)) + " flush, reads " +
                    fileContent(at("snapshot")).value_or("nothing"));
   });
-  ASSERT_TRUE(faulty.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new").written());
+  ASSERT_FALSE(faulty.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new"));
   EXPECT_EQ(seen, std::vector<std::string>{"rename after 1 flush, reads old"});
   EXPECT_EQ(faulty.calls.count(Call::flush), 2u);
 }
@@ -93,10 +92,11 @@ TEST_F(HostFileSystem, AFailedReplaceLeavesTheOldFileAndNoTemporary) {
     writeFile(at("snapshot"), "old");
     FaultInjectingFileSystem failing;
     failing.calls.fail(c.call, 1, c.error);
-    const auto written = failing.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new");
-    EXPECT_FALSE(written.written()) << c.detail;
-    EXPECT_TRUE(written.detail.starts_with(c.detail + at(".t"))) << written.detail;
-    EXPECT_TRUE(written.detail.ends_with(std::strerror(c.error))) << written.detail;
+    const auto fault = failing.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new");
+    ASSERT_TRUE(fault) << c.detail;
+    EXPECT_TRUE(fault->reason.starts_with(c.detail + at(".t"))) << fault->reason;
+    EXPECT_TRUE(fault->reason.ends_with(std::strerror(c.error))) << fault->reason;
+    EXPECT_EQ(fault->error, c.error) << c.detail;
     EXPECT_EQ(fileContent(at("snapshot")), "old");
     EXPECT_FALSE(fs::exists(at(".t"))) << c.detail;
   }
@@ -105,7 +105,7 @@ TEST_F(HostFileSystem, AFailedReplaceLeavesTheOldFileAndNoTemporary) {
 TEST_F(HostFileSystem, ReplaceNeverWritesThroughATemporaryNameThatExists) {
   writeFile(at("snapshot"), "old");
   writeFile(at(".t"), "someone else's");
-  EXPECT_FALSE(files.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new").written());
+  EXPECT_TRUE(files.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new"));
   EXPECT_EQ(fileContent(at("snapshot")), "old");
   EXPECT_EQ(fileContent(at(".t")), "someone else's");
 }

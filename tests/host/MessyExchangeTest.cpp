@@ -39,8 +39,8 @@ constexpr auto kWithinASecond = std::chrono::seconds(1);
 std::string writeRequest(PosixFileSystem& files, const std::string& requests, const std::string& dest) {
   static_cast<void>(files.createFolderWithParents(requests));
   const std::string name = *newRequestFileName(files);
-  const auto written = files.writeNewFileAtomically(requests, name, *writeMoveRequest({"ask", dest, {"/s"}}));
-  EXPECT_TRUE(written.written()) << written.detail;
+  const auto fault = files.writeNewFileAtomically(requests, name, *writeMoveRequest({"ask", dest, {"/s"}}));
+  EXPECT_FALSE(fault) << fault->reason;
   return name;
 }
 

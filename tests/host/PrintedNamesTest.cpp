@@ -72,11 +72,10 @@ TEST_F(PrintedNames, TakeEscapesItsMessagesButNotItsJsonLines) {
   files.createFolderWithParents(requestsFolder);
   const std::string dest = "/a\\b" + kForging;
   const std::string good = *newRequestFileName(files);
-  ASSERT_TRUE(
-      files.writeNewFileAtomically(requestsFolder, good, *writeMoveRequest({"ask", dest, {"/s"}})).written());
+  ASSERT_FALSE(files.writeNewFileAtomically(requestsFolder, good, *writeMoveRequest({"ask", dest, {"/s"}})));
   // A request that cannot be read, and at first nowhere to put it aside.
   const std::string bad = *newRequestFileName(files);
-  ASSERT_TRUE(files.writeNewFileAtomically(requestsFolder, bad, "{}").written());
+  ASSERT_FALSE(files.writeNewFileAtomically(requestsFolder, bad, "{}"));
   const std::string rejectedFolder = pathIn(forgingExchange, kRejectedFolderName);
   writeFile(rejectedFolder, "");
   const auto refused = run({"take", "--home", forgingHome.string()});

@@ -18,7 +18,6 @@
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/FileSizeBounds.h"
 #include "host/HostPaths.h"
-#include "host/WholeFileOf.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/TemporaryDirectory.h"

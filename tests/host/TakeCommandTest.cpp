@@ -30,8 +30,8 @@ using TakeCommand = HostTool;
 std::string writeRequest(PosixFileSystem& files, const std::string& requests, const std::string& dest) {
   files.createFolderWithParents(requests);
   const std::string name = *newRequestFileName(files);
-  const auto written = files.writeNewFileAtomically(requests, name, *writeMoveRequest({"ask", dest, {"/s"}}));
-  EXPECT_TRUE(written.written()) << written.detail;
+  const auto fault = files.writeNewFileAtomically(requests, name, *writeMoveRequest({"ask", dest, {"/s"}}));
+  EXPECT_FALSE(fault) << fault->reason;
   return name;
 }
 

@@ -70,7 +70,7 @@ class SampleHost : public testing::Test {
     files.createFolderWithParents(requests);
     const std::string name = *newRequestFileName(files);
     const MoveRequest request{"ask", dest, {(root.path() / "a.pdf").string()}};
-    EXPECT_TRUE(files.writeNewFileAtomically(requests, name, *writeMoveRequest(request)).written());
+    EXPECT_FALSE(files.writeNewFileAtomically(requests, name, *writeMoveRequest(request)));
     return name;
   }
   std::string lineFor(const std::string& name, const std::string& dest) const {

@@ -12,7 +12,6 @@
 #include "host/FolderTree.h"
 #include "host/HostPaths.h"
 #include "host/SnapshotPublisher.h"
-#include "host/WholeFileOf.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "tools/host/Commands.h"
 #include "tools/host/ExchangeDirectoryOption.h"

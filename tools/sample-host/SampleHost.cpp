@@ -11,7 +11,6 @@
 #include "host/RequestTaker.h"
 #include "host/RequestsWatch.h"
 #include "host/SnapshotPublisher.h"
-#include "host/WholeFileOf.h"
 #include "tools/sample-host/IdleTimer.h"
 
 namespace skiffwise {
