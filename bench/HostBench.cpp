@@ -59,7 +59,7 @@ void BM_TakeQueuedRequests(benchmark::State& state) {
     state.PauseTiming();
     queueRequests(pathIn(exchange.path, kRequestsFolderName));
     state.ResumeTiming();
-    RequestTaker taker(files, exchange.path);
+    RequestTaker taker(files, files, exchange.path);
     int taken = 0;
     while (true) {
       auto next = taker.next(fileTimeNow());
@@ -104,7 +104,8 @@ void BM_PublishSnapshot(benchmark::State& state) {
   const std::string& document = bench::generatedSnapshot(kSnapshotNodes);
   PosixFileSystem files;
   for ([[maybe_unused]] auto _ : state) {
-    const auto outcome = publishSnapshot(files, exchange.path, wholeFileOf(document), "-", fileTimeNow());
+    const auto outcome =
+        publishSnapshot(files, files, exchange.path, wholeFileOf(document), "-", fileTimeNow());
     if (outcome.kind != PublishOutcome::Kind::published) state.SkipWithError("the publish failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.size()));

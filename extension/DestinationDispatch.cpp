@@ -31,7 +31,7 @@ void SkiffwiseSyncExtension::destinationChosen(const MenuItem& sender) {
 
   const std::string requestsFolder = supportDir() + std::string(kRequestsFolderName);
   files_.createFolderWithParents(requestsFolder);
-  if (const auto name = newRequestFileName(files_)) {
+  if (const auto name = newRequestFileName(random_)) {
     if (const auto fault = files_.writeNewFileAtomically(requestsFolder, *name, *bytes)) {
       platform_.log("SkiffwiseSync: couldn't write request: " + fault->reason);
     }

@@ -21,9 +21,10 @@ constexpr int kAttemptsAtOwnFolder = 8;
 
 }  // namespace
 
-RequestTaker::RequestTaker(FileSystem& files, const std::string& exchangeDirectory,
+RequestTaker::RequestTaker(HostFileSystem& files, RandomSource& random, const std::string& exchangeDirectory,
                            std::function<bool()> stopped)
     : files_(files),
+      random_(random),
       exchange_(exchangeDirectory),
       requests_(pathIn(exchangeDirectory, kRequestsFolderName)),
       taken_(pathIn(exchangeDirectory, kTakenFolderName)),
@@ -124,7 +125,7 @@ std::variant<RequestTaker::OwnFolder*, FileFault> RequestTaker::ownFolder() {
   if (auto* fault = std::get_if<FileFault>(&takenOpened)) return described("cannot read " + taken_, *fault);
   auto& taken = std::get<std::unique_ptr<Folder>>(takenOpened);
   for (int attempt = 0; attempt < kAttemptsAtOwnFolder && !stopAsked(); ++attempt) {
-    const auto id = randomName(files_);
+    const auto id = randomName(random_);
     if (!id) return FileFault{0, "cannot name a folder in " + taken_ + ": the random source failed"};
     const std::string path = pathIn(taken_, *id);
     if (auto fault = taken->createFolder(*id)) {

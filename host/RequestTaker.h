@@ -8,8 +8,9 @@
 #include <string_view>
 #include <variant>
 
-#include "exchange/FileSystem.h"
+#include "exchange/HostFileSystem.h"
 #include "exchange/MoveRequest.h"
+#include "exchange/RandomSource.h"
 #include "host/RequestsScan.h"
 
 namespace skiffwise {
@@ -45,7 +46,8 @@ class RequestTaker {
  public:
   // stopped, when given, is asked at every turn of every retry: once it
   // says true, next() claims nothing more.
-  RequestTaker(FileSystem& files, const std::string& exchangeDirectory, std::function<bool()> stopped = {});
+  RequestTaker(HostFileSystem& files, RandomSource& random, const std::string& exchangeDirectory,
+               std::function<bool()> stopped = {});
   RequestTaker(const RequestTaker&) = delete;
   RequestTaker& operator=(const RequestTaker&) = delete;
   // Removes its folder in Taken if nothing is left in it.
@@ -88,7 +90,8 @@ class RequestTaker {
   NextRequest read(const std::string& name);
   NextRequest reject(const std::string& name, std::string reason);
 
-  FileSystem& files_;
+  HostFileSystem& files_;
+  RandomSource& random_;
   const std::string exchange_;
   const std::string requests_;
   const std::string taken_;

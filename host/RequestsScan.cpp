@@ -49,7 +49,7 @@ std::variant<std::unique_ptr<Folder>, FileFault> openFolderIfPresent(Folder& par
   return presentOrNone(parent.openFolder(std::string(name)), pathIn(parentPath, name));
 }
 
-std::variant<std::unique_ptr<Folder>, FileFault> openFolderIfPresent(FileSystem& files,
+std::variant<std::unique_ptr<Folder>, FileFault> openFolderIfPresent(HostFileSystem& files,
                                                                      const std::string& path) {
   return presentOrNone(files.openFolder(path), path);
 }
@@ -102,8 +102,8 @@ std::variant<std::vector<AbandonedClaim>, FileFault> lockAbandonedClaims(Folder&
   return claims;
 }
 
-std::variant<RequestsScan, FileFault> scanRequests(FileSystem& files, const std::string& exchangeDirectory,
-                                                   FileTime now) {
+std::variant<RequestsScan, FileFault> scanRequests(HostFileSystem& files,
+                                                   const std::string& exchangeDirectory, FileTime now) {
   RequestsScan scan;
   auto exchange = openFolderIfPresent(files, exchangeDirectory);
   if (auto* fault = std::get_if<FileFault>(&exchange)) return std::move(*fault);

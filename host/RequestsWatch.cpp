@@ -12,13 +12,13 @@ RequestsWait failed(std::string failure) { return {RequestsWait::Kind::failed, s
 
 }  // namespace
 
-std::variant<std::unique_ptr<FolderWatch>, FileFault> watchRequests(FileSystem& files,
+std::variant<std::unique_ptr<FolderWatch>, FileFault> watchRequests(HostFileSystem& files,
                                                                     const std::string& requests) {
   if (auto fault = files.createFolderWithParents(requests)) return std::move(*fault);
   return files.watchFolder(requests);
 }
 
-RequestsWait awaitRequests(FileSystem& files, FolderWatch& watch, const std::string& exchange,
+RequestsWait awaitRequests(HostFileSystem& files, FolderWatch& watch, const std::string& exchange,
                            const std::string& requests) {
   const auto waited = watch.waitForChange();
   if (const auto* fault = std::get_if<FileFault>(&waited))

@@ -18,7 +18,7 @@ std::string ownName(std::string_view random) {
 }
 
 // Failures are left alone: the next publish tries again.
-void removeStaleTemporaries(FileSystem& files, const std::string& folder, FileTime now) {
+void removeStaleTemporaries(HostFileSystem& files, const std::string& folder, FileTime now) {
   const auto listed = files.listFolder(folder);
   if (!std::holds_alternative<std::vector<FolderEntry>>(listed)) return;
   for (const auto& entry : std::get<std::vector<FolderEntry>>(listed)) {
@@ -48,7 +48,8 @@ bool isPublishTemporaryName(std::string_view name) {
   return final && final->starts_with(own) && isRandomName(final->substr(own.size()));
 }
 
-PublishOutcome publishSnapshot(FileSystem& files, const std::string& exchangeDirectory,
+PublishOutcome publishSnapshot(HostFileSystem& files, RandomSource& random,
+                               const std::string& exchangeDirectory,
                                const std::variant<WholeFile, FileFault>& document,
                                const std::string& documentPath, FileTime now) {
   PublishOutcome outcome{PublishOutcome::Kind::refused, snapshotVerdict(document, documentPath), {}};
@@ -66,13 +67,13 @@ PublishOutcome publishSnapshot(FileSystem& files, const std::string& exchangeDir
     return outcome;
   }
   removeStaleTemporaries(files, exchangeDirectory, now);
-  const auto random = randomName(files);
-  if (!random) {
+  const auto name = randomName(random);
+  if (!name) {
     outcome.failure = "cannot name a temporary file: the random source failed";
     return outcome;
   }
   if (auto fault = files.replaceFileAtomically(exchangeDirectory, std::string(kSnapshotFileName),
-                                               temporaryNameOf(ownName(*random)),
+                                               temporaryNameOf(ownName(*name)),
                                                std::get<WholeFile>(document).bytes.view())) {
     outcome.failure = std::move(fault->reason);
     return outcome;

@@ -4,7 +4,8 @@
 #include <string_view>
 #include <variant>
 
-#include "exchange/FileSystem.h"
+#include "exchange/HostFileSystem.h"
+#include "exchange/RandomSource.h"
 #include "host/SnapshotCheck.h"
 
 namespace skiffwise {
@@ -41,7 +42,8 @@ struct PublishOutcome {
 // reads the old snapshot or the new one, whole. Temporary files of earlier
 // publishes older than ten minutes at now, which a killed publish left, are
 // removed first.
-[[nodiscard]] PublishOutcome publishSnapshot(FileSystem& files, const std::string& exchangeDirectory,
+[[nodiscard]] PublishOutcome publishSnapshot(HostFileSystem& files, RandomSource& random,
+                                             const std::string& exchangeDirectory,
                                              const std::variant<WholeFile, FileFault>& document,
                                              const std::string& documentPath, FileTime now);
 

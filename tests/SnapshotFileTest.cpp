@@ -156,7 +156,7 @@ class TornMenus : public ExtensionFixture {
 // request reads the file again.
 TEST_F(TornMenus, GiveNoMenuOnceAndTheNextRequestReadsAgain) {
   FaultInjectingFileSystem files;
-  SkiffwiseSyncExtension torn(platform, files);
+  SkiffwiseSyncExtension torn(platform, files, files);
   publishSnapshot(kFirst);
   ASSERT_NE(torn.menu(0), nullptr);
   files.calls.beforeCall(Call::read, 1, [&] { std::ofstream(snapshotFile(), std::ios::app) << " "; });

@@ -83,7 +83,7 @@ std::optional<CheckLine> unfitFolderLine(const std::string& what, const std::str
   return std::nullopt;
 }
 
-CheckLine exchangeDirectoryLine(const std::string& directory, FileSystem& files) {
+CheckLine exchangeDirectoryLine(const std::string& directory, HostFileSystem& files) {
   const std::string what = "exchange directory";
   const auto status = files.status(withoutTrailingSlashes(directory));
   if (const auto* fault = std::get_if<FileFault>(&status)) {
@@ -116,7 +116,7 @@ CheckLine exchangeDirectoryLine(const std::string& directory, FileSystem& files)
 // Whether a folder of the exchange directory's is present, or the failure
 // that it is there but unfit; remade tells who makes it again.
 std::variant<bool, CheckLine> lookAtFolder(const std::string& what, const std::string& path,
-                                           const std::string& remade, FileSystem& files) {
+                                           const std::string& remade, HostFileSystem& files) {
   const auto status = files.status(path);
   if (const auto* fault = std::get_if<FileFault>(&status)) {
     if (fault->error == ENOENT) return false;
@@ -127,7 +127,7 @@ std::variant<bool, CheckLine> lookAtFolder(const std::string& what, const std::s
   return true;
 }
 
-CheckLine requestsFolderLine(const std::string& directory, FileSystem& files) {
+CheckLine requestsFolderLine(const std::string& directory, HostFileSystem& files) {
   const std::string what = "Requests folder";
   auto looked = lookAtFolder(what, pathIn(directory, kRequestsFolderName),
                              "the extension makes the folder with the next request", files);
@@ -136,7 +136,7 @@ CheckLine requestsFolderLine(const std::string& directory, FileSystem& files) {
   return okLine(what, "present");
 }
 
-CheckLine hostFoldersLine(const std::string& directory, FileSystem& files) {
+CheckLine hostFoldersLine(const std::string& directory, HostFileSystem& files) {
   const std::string what = "Taken and Rejected folders";
   for (const auto name : {kTakenFolderName, kRejectedFolderName}) {
     auto looked =
@@ -146,7 +146,7 @@ CheckLine hostFoldersLine(const std::string& directory, FileSystem& files) {
   return okLine(what, "the user's own where present; skiffwise-host take makes them when needed");
 }
 
-CheckLine snapshotLine(const std::string& directory, FileSystem& files) {
+CheckLine snapshotLine(const std::string& directory, HostFileSystem& files) {
   const std::string what = "snapshot";
   const std::string path = pathIn(directory, kSnapshotFileName);
   const auto verdict = checkSnapshotFile(files, path);
@@ -198,7 +198,8 @@ CheckLine leftoversLine(const std::string& what, const std::vector<std::string>&
   return line;
 }
 
-void requestLines(const std::string& directory, FileSystem& files, FileTime now, const CheckReport& report) {
+void requestLines(const std::string& directory, HostFileSystem& files, FileTime now,
+                  const CheckReport& report) {
   const std::string what = "requests";
   const auto scanned = scanRequests(files, directory, now);
   if (const auto* fault = std::get_if<FileFault>(&scanned))
@@ -233,7 +234,7 @@ void requestLines(const std::string& directory, FileSystem& files, FileTime now,
 
 }  // namespace
 
-void checkExchange(const std::string& exchangeDirectory, FileSystem& files, FileTime now,
+void checkExchange(const std::string& exchangeDirectory, HostFileSystem& files, FileTime now,
                    const CheckReport& report) {
   report(exchangeDirectoryLine(exchangeDirectory, files));
   report(requestsFolderLine(exchangeDirectory, files));

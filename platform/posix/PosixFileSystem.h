@@ -1,12 +1,14 @@
 #pragma once
 
-#include "exchange/FileSystem.h"
+#include "exchange/HostFileSystem.h"
+#include "exchange/RandomSource.h"
 #include "platform/posix/SystemCalls.h"
 
 namespace skiffwise {
 
-// The file system through POSIX calls, all of them made through calls.
-class PosixFileSystem : public FileSystem {
+// The file system and the random source through POSIX calls, all of them
+// made through calls, so that a test can fail any one of them.
+class PosixFileSystem : public HostFileSystem, public RandomSource {
  public:
   // The calls of the operating system itself.
   PosixFileSystem();

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using Call = SystemCalls::Call;
 
 // The folder at path, opened through files, or none after failing the test.
-std::unique_ptr<Folder> opened(FileSystem& files, const std::string& path) {
+std::unique_ptr<Folder> opened(skiffwise::HostFileSystem& files, const std::string& path) {
   auto folder = files.openFolder(path);
   if (auto* fault = std::get_if<FileFault>(&folder)) {
     ADD_FAILURE() << path << ": " << fault->reason;
@@ -41,7 +41,9 @@ std::unique_ptr<Folder> opened(FileSystem& files, const std::string& path) {
 class HostFileSystem : public testing::Test {
  protected:
   std::string at(const std::string& name) const { return (folder.path() / name).string(); }
-  std::unique_ptr<Folder> base(FileSystem& through) const { return opened(through, folder.path().string()); }
+  std::unique_ptr<Folder> base(skiffwise::HostFileSystem& through) const {
+    return opened(through, folder.path().string());
+  }
 
   TemporaryDirectory folder;
   PosixFileSystem files;
@@ -165,14 +167,17 @@ TEST_F(HostFileSystem, InjectedFaultsOfEachCallReachTheCaller) {
   const struct {
     const char* label;
     Call call;
-    std::function<int(FileSystem&)> operation;
+    std::function<int(skiffwise::HostFileSystem&)> operation;
   } cases[] = {
-      {"list", Call::open, [&](FileSystem& f) { return errorOf(f.listFolder(base)); }},
-      {"status", Call::lstat, [&](FileSystem& f) { return errorOf(f.status(at("file"))); }},
-      {"remove file", Call::unlink, [&](FileSystem& f) { return errorOf(f.removeFile(at("file"))); }},
-      {"open folder", Call::openat, [&](FileSystem& f) { return errorOf(f.openFolder(base)); }},
-      {"open folder: status", Call::fstat, [&](FileSystem& f) { return errorOf(f.openFolder(base)); }},
-      {"watch", Call::openWatch, [&](FileSystem& f) { return errorOf(f.watchFolder(base)); }},
+      {"list", Call::open, [&](skiffwise::HostFileSystem& f) { return errorOf(f.listFolder(base)); }},
+      {"status", Call::lstat, [&](skiffwise::HostFileSystem& f) { return errorOf(f.status(at("file"))); }},
+      {"remove file", Call::unlink,
+       [&](skiffwise::HostFileSystem& f) { return errorOf(f.removeFile(at("file"))); }},
+      {"open folder", Call::openat,
+       [&](skiffwise::HostFileSystem& f) { return errorOf(f.openFolder(base)); }},
+      {"open folder: status", Call::fstat,
+       [&](skiffwise::HostFileSystem& f) { return errorOf(f.openFolder(base)); }},
+      {"watch", Call::openWatch, [&](skiffwise::HostFileSystem& f) { return errorOf(f.watchFolder(base)); }},
   };
   // The same of the operations in an open folder.
   const struct {
@@ -364,7 +369,7 @@ TEST_F(HostFileSystem, ALockIsHeldUntilItsObjectGoesOrItsProcessDies) {
   EXPECT_EQ(errorOf(claim->lockExclusively()), 0);
 }
 
-std::unique_ptr<FolderWatch> watching(FileSystem& files, const std::string& path) {
+std::unique_ptr<FolderWatch> watching(skiffwise::HostFileSystem& files, const std::string& path) {
   auto watch = files.watchFolder(path);
   if (auto* fault = std::get_if<FileFault>(&watch)) ADD_FAILURE() << fault->reason;
   return std::holds_alternative<FileFault>(watch) ? nullptr

@@ -63,8 +63,8 @@ std::set<std::string> treeOf(const fs::path& root) {
 
 class SnapshotPublisher : public testing::Test {
  protected:
-  PublishOutcome publish(FileSystem& through, const std::string& document) {
-    return publishSnapshot(through, exchange, wholeFileOf(document), "document", kNow);
+  PublishOutcome publish(PosixFileSystem& through, const std::string& document) {
+    return publishSnapshot(through, through, exchange, wholeFileOf(document), "document", kNow);
   }
   PublishOutcome publish(const std::string& document) { return publish(files, document); }
   std::optional<std::string> published() const { return fileContent(snapshot); }
@@ -106,8 +106,9 @@ TEST_F(SnapshotPublisher, ADocumentThatIsNotReadWholeIsRefusedAndTouchesNothing)
       EXPECT_EQ(treeOf(home.path()), tree);
     }
     // As the extension reads files: one that cannot be read is refused too.
-    const auto missing = publishSnapshot(
-        files, exchange, files.readWholeFile("/nonexistent", kMaxSnapshotFileSize), "/nonexistent", kNow);
+    const auto missing =
+        publishSnapshot(files, files, exchange, files.readWholeFile("/nonexistent", kMaxSnapshotFileSize),
+                        "/nonexistent", kNow);
     EXPECT_EQ(missing.kind, PublishOutcome::Kind::refused);
     EXPECT_EQ(missing.verdict.line, "no menu: cannot read /nonexistent: No such file or directory");
     EXPECT_EQ(treeOf(home.path()), tree);
@@ -181,7 +182,7 @@ TEST_F(SnapshotPublisher, APublishKilledAtAnyMomentLeavesAWholeSnapshot) {
     if (child == 0) {
       PosixFileSystem own;
       for (int k = 1;; ++k)
-        static_cast<void>(publishSnapshot(own, exchange, wholeFileOf(document(k)), "-", kNow));
+        static_cast<void>(publishSnapshot(own, own, exchange, wholeFileOf(document(k)), "-", kNow));
     }
     usleep(std::uniform_int_distribution<useconds_t>(0, 20'000)(random));
     kill(child, SIGKILL);

@@ -50,7 +50,7 @@ std::optional<Document> standardInput() {
 }
 
 // The tree's snapshot as written, or none after saying why.
-std::optional<Document> treeDocument(FileSystem& files, const std::string& folder, std::size_t depth) {
+std::optional<Document> treeDocument(HostFileSystem& files, const std::string& folder, std::size_t depth) {
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   auto walked = snapshotOfFolderTree(files, folder, depth, now);
   if (const auto* fault = std::get_if<FileFault>(&walked)) {
@@ -83,7 +83,7 @@ int runPublish(const PublishOptions& options) {
   if (!document) return 1;
 
   const std::string exchange = exchangeDirectoryFor(options.home);
-  const auto outcome = publishSnapshot(files, exchange, document->file, document->path, fileTimeNow());
+  const auto outcome = publishSnapshot(files, files, exchange, document->file, document->path, fileTimeNow());
   switch (outcome.kind) {
     case PublishOutcome::Kind::refused:
       warn("not published: " + outcome.verdict.line);

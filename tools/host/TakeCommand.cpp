@@ -111,7 +111,7 @@ int runTake(const TakeOptions& options) {
 #endif
   int status = 0;
   {
-    RequestTaker taker(files, exchange, [] { return stopAsked != 0; });
+    RequestTaker taker(files, files, exchange, [] { return stopAsked != 0; });
     while (true) {
       const Drained drained = takeAll(taker);
       if (drained == Drained::failed) status = 1;

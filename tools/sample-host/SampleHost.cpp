@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t kTreeDepth = 3;
 
 // The document to publish, or why there is none.
-std::variant<WholeFile, std::string> snapshotDocument(const SampleHostSetup& setup, FileSystem& files) {
+std::variant<WholeFile, std::string> snapshotDocument(const SampleHostSetup& setup, HostFileSystem& files) {
   if (!setup.tree) {
     auto read = files.readWholeFile(setup.snapshotFile, kMaxSnapshotFileSize);
     if (auto* fault = std::get_if<FileFault>(&read))
@@ -36,7 +36,7 @@ std::variant<WholeFile, std::string> snapshotDocument(const SampleHostSetup& set
   return wholeFileOf(*bytes);
 }
 
-bool publish(const SampleHostSetup& setup, FileSystem& files, SampleHostLog& log) {
+bool publish(const SampleHostSetup& setup, HostFileSystem& files, RandomSource& random, SampleHostLog& log) {
   auto document = snapshotDocument(setup, files);
   if (const auto* failure = std::get_if<std::string>(&document)) {
     log.write("not published: " + *failure);
@@ -44,7 +44,7 @@ bool publish(const SampleHostSetup& setup, FileSystem& files, SampleHostLog& log
   }
   const auto& source = setup.tree ? *setup.tree : setup.snapshotFile;
   const std::variant<WholeFile, FileFault> file = std::get<WholeFile>(std::move(document));
-  const auto outcome = publishSnapshot(files, setup.exchangeDirectory, file, source, fileTimeNow());
+  const auto outcome = publishSnapshot(files, random, setup.exchangeDirectory, file, source, fileTimeNow());
   switch (outcome.kind) {
     case PublishOutcome::Kind::refused:
       log.write("not published: " + outcome.verdict.line);
@@ -90,8 +90,9 @@ bool takeAll(RequestTaker& taker, SampleHostLog& log) {
 
 }  // namespace
 
-int runSampleHost(const SampleHostSetup& setup, FileSystem& files, SampleHostLog& log) {
-  if (!publish(setup, files, log)) return 1;
+int runSampleHost(const SampleHostSetup& setup, HostFileSystem& files, RandomSource& random,
+                  SampleHostLog& log) {
+  if (!publish(setup, files, random, log)) return 1;
   const std::string requests = pathIn(setup.exchangeDirectory, kRequestsFolderName);
   auto watched = host::watchRequests(files, requests);
   if (const auto* fault = std::get_if<FileFault>(&watched)) {
@@ -102,7 +103,7 @@ int runSampleHost(const SampleHostSetup& setup, FileSystem& files, SampleHostLog
   if (setup.watching != nullptr) *setup.watching = watch.get();
   bool taking = true;
   {
-    RequestTaker taker(files, setup.exchangeDirectory);
+    RequestTaker taker(files, random, setup.exchangeDirectory);
     IdleTimer idle(setup.idle, [&] { watch->stop(); });
     while ((taking = takeAll(taker, log))) {
       const auto waited = host::awaitRequests(files, *watch, setup.exchangeDirectory, requests);

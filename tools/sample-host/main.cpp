@@ -94,7 +94,7 @@ int run(int argc, char** argv) {
   stopOnSignals();
   PosixFileSystem files;
   Log log;
-  return runSampleHost(setup, files, log);
+  return runSampleHost(setup, files, files, log);
 }
 
 }  // namespace
