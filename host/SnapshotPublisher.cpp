@@ -3,6 +3,7 @@
 #include "exchange/ExchangeDirectory.h"
 #include "host/HostPaths.h"
 #include "host/RandomName.h"
+#include "host/StaleTemporaries.h"
 
 namespace skiffwise {
 
@@ -18,17 +19,14 @@ std::string ownName(std::string_view random) {
 }
 
 // Failures are left alone: the next publish tries again.
-void removeStaleTemporaries(HostFileSystem& files, const std::string& folder, FileTime now) {
-  const auto listed = files.listFolder(folder);
+void removeStaleTemporaries(Folder& folder, const std::string& path, FileTime now) {
+  const auto listed = folder.list();
   if (!std::holds_alternative<std::vector<FolderEntry>>(listed)) return;
-  for (const auto& entry : std::get<std::vector<FolderEntry>>(listed)) {
-    if (entry.kind != FileKind::regular || !isPublishTemporaryName(entry.name)) continue;
-    const std::string path = pathIn(folder, entry.name);
-    const auto status = files.status(path);
-    if (const auto* found = std::get_if<FileStatus>(&status); found && isAbandoned(found->modified, now)) {
-      static_cast<void>(files.removeFile(path));
-    }
-  }
+  const auto stale =
+      staleTemporaries(folder, path, std::get<std::vector<FolderEntry>>(listed), isPublishTemporaryName, now);
+  if (!std::holds_alternative<std::vector<std::string>>(stale)) return;
+  for (const auto& name : std::get<std::vector<std::string>>(stale))
+    static_cast<void>(folder.removeFile(name));
 }
 
 }  // namespace
@@ -62,11 +60,12 @@ PublishOutcome publishSnapshot(HostFileSystem& files, RandomSource& random,
   }
   // The extension's sandbox follows no link there, and nothing outside the
   // exchange directory is written.
-  if (const auto opened = files.openFolder(exchangeDirectory); std::holds_alternative<FileFault>(opened)) {
-    outcome.failure = "cannot use " + exchangeDirectory + ": " + std::get<FileFault>(opened).reason;
+  const auto opened = files.openFolder(exchangeDirectory);
+  if (const auto* fault = std::get_if<FileFault>(&opened)) {
+    outcome.failure = described("cannot use " + exchangeDirectory, *fault).reason;
     return outcome;
   }
-  removeStaleTemporaries(files, exchangeDirectory, now);
+  removeStaleTemporaries(*std::get<std::unique_ptr<Folder>>(opened), exchangeDirectory, now);
   const auto name = randomName(random);
   if (!name) {
     outcome.failure = "cannot name a temporary file: the random source failed";
