@@ -163,10 +163,12 @@ std::variant<bool, FileFault> RequestTaker::claim(Folder& from, const std::strin
     const auto fault = from.moveTo(name, *folder);
     if (!fault) return true;
     if (fault->error != ENOENT) return described("cannot claim " + pathIn(fromPath, name), *fault);
-    // The request is gone: another taker claimed it first.
+    // ENOENT says that the request is gone, claimed first by another taker,
+    // or that the claim folder is, with Taken removed; only the claim
+    // folder's own handle tells which.
     if (!folder->removed()) return false;
-    // The claim folder is (someone removed Taken): what it held went with
-    // it, and a new one takes its place.
+    // What the claim folder held went with it; a new one takes its place,
+    // and the request is tried again.
     own_.reset();
     claimed_.clear();
     if (stopAsked()) return false;

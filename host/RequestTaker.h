@@ -35,8 +35,9 @@ struct NoRequest {};
 using NextRequest = std::variant<TakenRequest, RejectedRequest, NoRequest, FileFault>;
 
 // Takes request files out of the exchange directory's Requests folder one at
-// a time, oldest first, by renaming each into a folder of its own in Taken.
-// It holds an exclusive lock on that folder while it lives; on its first
+// a time, oldest first, by renaming each into a folder of its own in Taken,
+// made again should it be removed. It holds an exclusive lock on that folder
+// while it lives; on its first
 // call it takes over the requests of every folder there whose lock it can
 // get, since their taker died. Nothing is created before the first request
 // is claimed. It works only in folders of the user's own that are no

@@ -13,12 +13,12 @@ namespace skiffwise::host {
 [[nodiscard]] std::variant<std::unique_ptr<FolderWatch>, FileFault> watchRequests(
     HostFileSystem& files, const std::string& requests);
 
-// What waiting for requests came to: look again, stop, or the message of
-// why the watch ended.
+// What waiting for requests came to: look again, stop, or why the watch
+// ended.
 struct RequestsWait {
   enum class Kind { look, stopped, failed };
   Kind kind = Kind::look;
-  std::string failure;
+  FileFault failure;
 };
 
 // Waits for a change in Requests, following the folder when it goes: a

@@ -55,26 +55,26 @@ PublishOutcome publishSnapshot(HostFileSystem& files, RandomSource& random,
 
   outcome.kind = PublishOutcome::Kind::failed;
   if (auto fault = files.createFolderWithParents(exchangeDirectory)) {
-    outcome.failure = fault->reason;
+    outcome.failure = std::move(*fault);
     return outcome;
   }
   // The extension's sandbox follows no link there, and nothing outside the
   // exchange directory is written.
   const auto opened = files.openFolder(exchangeDirectory);
   if (const auto* fault = std::get_if<FileFault>(&opened)) {
-    outcome.failure = described("cannot use " + exchangeDirectory, *fault).reason;
+    outcome.failure = described("cannot use " + exchangeDirectory, *fault);
     return outcome;
   }
   removeStaleTemporaries(*std::get<std::unique_ptr<Folder>>(opened), exchangeDirectory, now);
   const auto name = randomName(random);
   if (!name) {
-    outcome.failure = "cannot name a temporary file: the random source failed";
+    outcome.failure = FileFault{0, "cannot name a temporary file: the random source failed"};
     return outcome;
   }
   if (auto fault = files.replaceFileAtomically(exchangeDirectory, std::string(kSnapshotFileName),
                                                temporaryNameOf(ownName(*name)),
                                                std::get<WholeFile>(document).bytes.view())) {
-    outcome.failure = std::move(fault->reason);
+    outcome.failure = std::move(*fault);
     return outcome;
   }
   outcome.kind = PublishOutcome::Kind::published;

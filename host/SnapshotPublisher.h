@@ -24,7 +24,7 @@ struct PublishOutcome {
   Kind kind = Kind::failed;
   SnapshotVerdict verdict;
   // Why it failed.
-  std::string failure;
+  FileFault failure;
 };
 
 // The name of the temporary file that a publish writes its document into:

@@ -79,7 +79,7 @@ TEST_F(SnapshotPublisher, InstallsTheDocumentAsWrittenAndMakesTheFolder) {
   const std::string document =
       "{ \"roots\": [" + nodeText("A", "\\/a") + "], \"generated\": \"2025-03-14T10:26:53+01:00\" }";
   const auto outcome = publish(document);
-  ASSERT_EQ(outcome.kind, PublishOutcome::Kind::published) << outcome.failure;
+  ASSERT_EQ(outcome.kind, PublishOutcome::Kind::published) << outcome.failure.reason;
   EXPECT_EQ(outcome.verdict.line, "menu: 1 destinations, depth 1, generated 2025-03-14T10:26:53+01:00");
   EXPECT_EQ(published(), document);
   EXPECT_EQ(treeOf(exchange).size(), 1u);
@@ -122,7 +122,7 @@ TEST_F(SnapshotPublisher, AFailedInstallLeavesTheOldSnapshotAndNoTemporary) {
     failing.calls.fail(call, 1, EIO);
     const auto outcome = publish(failing, documentOf("new", 1));
     EXPECT_EQ(outcome.kind, PublishOutcome::Kind::failed) << static_cast<int>(call);
-    EXPECT_FALSE(outcome.failure.empty());
+    EXPECT_FALSE(outcome.failure.reason.empty());
     EXPECT_EQ(published(), documentOf("old", 2));
     EXPECT_EQ(treeOf(exchange).size(), 1u);
   }

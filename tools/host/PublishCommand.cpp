@@ -89,7 +89,7 @@ int runPublish(const PublishOptions& options) {
       warn("not published: " + outcome.verdict.line);
       return 1;
     case PublishOutcome::Kind::failed:
-      warn("not published: " + outcome.failure);
+      warn("not published: " + outcome.failure.reason);
       return 1;
     case PublishOutcome::Kind::published:
       break;

@@ -119,7 +119,7 @@ int runTake(const TakeOptions& options) {
       const RequestsWait waited = awaitRequests(files, *watch, exchange, requests);
       if (waited.kind == RequestsWait::Kind::look) continue;
       if (waited.kind == RequestsWait::Kind::failed) {
-        warn(waited.failure);
+        warn(waited.failure.reason);
         status = 1;
       }
       break;

@@ -50,7 +50,7 @@ bool publish(const SampleHostSetup& setup, HostFileSystem& files, RandomSource& 
       log.write("not published: " + outcome.verdict.line);
       return false;
     case PublishOutcome::Kind::failed:
-      log.write("not published: " + outcome.failure);
+      log.write("not published: " + outcome.failure.reason);
       return false;
     case PublishOutcome::Kind::published:
       break;
@@ -107,7 +107,7 @@ int runSampleHost(const SampleHostSetup& setup, HostFileSystem& files, RandomSou
     IdleTimer idle(setup.idle, [&] { watch->stop(); });
     while ((taking = takeAll(taker, log))) {
       const auto waited = host::awaitRequests(files, *watch, setup.exchangeDirectory, requests);
-      if (waited.kind == host::RequestsWait::Kind::failed) log.write(waited.failure);
+      if (waited.kind == host::RequestsWait::Kind::failed) log.write(waited.failure.reason);
       if (waited.kind != host::RequestsWait::Kind::look) {
         // What came in as the wait ended.
         taking = waited.kind == host::RequestsWait::Kind::stopped && takeAll(taker, log);
