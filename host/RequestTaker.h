@@ -37,12 +37,11 @@ using NextRequest = std::variant<TakenRequest, RejectedRequest, NoRequest, FileF
 // Takes request files out of the exchange directory's Requests folder one at
 // a time, oldest first, by renaming each into a folder of its own in Taken,
 // made again should it be removed. It holds an exclusive lock on that folder
-// while it lives; on its first
-// call it takes over the requests of every folder there whose lock it can
-// get, since their taker died. Nothing is created before the first request
-// is claimed. It works only in folders of the user's own that are no
-// symbolic links, through handles, so that nothing outside the exchange
-// directory is ever read, moved or removed.
+// while it lives; on its first call it takes over the requests of every
+// folder there whose lock it can get, since their taker died. Nothing is
+// created before the first request is claimed. It works only in folders of
+// the user's own that are no symbolic links, through handles, so that
+// nothing outside the exchange directory is ever read, moved or removed.
 class RequestTaker {
  public:
   // stopped, when given, is asked at every turn of every retry: once it
@@ -57,7 +56,7 @@ class RequestTaker {
   // The next request, claimed and read strictly; the reason of a rejected
   // one; none when Requests holds no more or a stop was asked; or why the
   // exchange directory cannot be worked in. The extension's temporary files
-  // older than ten minutes at now are removed on the way.
+  // older than kAbandonedAfter at now are removed on the way.
   [[nodiscard]] NextRequest next(FileTime now);
 
   // Removes a delivered request for good.

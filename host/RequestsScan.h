@@ -23,7 +23,7 @@ struct RequestsFolderScan {
   // Request files in taking order.
   std::vector<WaitingRequest> waiting;
   // Names of the extension's temporary files ("." + request file name +
-  // ".part") older than ten minutes, which a killed write left.
+  // ".part") older than kAbandonedAfter, which a killed write left.
   std::vector<std::string> staleTemporaries;
 };
 

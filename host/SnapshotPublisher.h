@@ -40,8 +40,8 @@ struct PublishOutcome {
 // of exchangeDirectory, creating the folder if needed, when the extension's
 // verdict on it is anything but unreadable. A menu request at any moment
 // reads the old snapshot or the new one, whole. Temporary files of earlier
-// publishes older than ten minutes at now, which a killed publish left, are
-// removed first.
+// publishes older than kAbandonedAfter at now, which a killed publish left,
+// are removed first.
 [[nodiscard]] PublishOutcome publishSnapshot(HostFileSystem& files, RandomSource& random,
                                              const std::string& exchangeDirectory,
                                              const std::variant<WholeFile, FileFault>& document,
