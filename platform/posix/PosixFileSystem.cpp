@@ -110,7 +110,8 @@ std::optional<FileFault> PosixFileSystem::createFolderWithParents(const std::str
     if (calls_.mkdir(level.c_str(), 0700) == 0 || errno == EEXIST) {
       first.reset();
     } else if (!first) {
-      first = described("cannot create " + level, faultOf(errno));
+      const FileFault fault = faultOf(errno);
+      first = described("cannot create " + level, fault);
     }
   };
   for (std::size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1)) {
@@ -133,14 +134,19 @@ bool PosixFileSystem::fillRandom(std::span<unsigned char> bytes) {
 std::optional<FileFault> PosixFileSystem::writeTemporary(const std::string& temporary,
                                                          std::string_view bytes) {
   Descriptor file(calls_, calls_.open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
-  if (!file.valid()) return described("cannot create " + temporary, faultOf(errno));
+  // errno is taken before the words are put together.
+  const auto failed = [&](const char* verb, const char* after = "") {
+    const FileFault fault = faultOf(errno);
+    return described(verb + (" " + temporary) + after, fault);
+  };
+  if (!file.valid()) return failed("cannot create");
   std::optional<FileFault> failure;
   if (!writeAll(calls_, file.get(), bytes)) {
-    failure = described("cannot write " + temporary, faultOf(errno));
+    failure = failed("cannot write");
   } else if (calls_.flush(file.get()) != 0) {
-    failure = described("cannot flush " + temporary + " to disk", faultOf(errno));
+    failure = failed("cannot flush", " to disk");
   }
-  if (file.close() != 0 && !failure) failure = described("cannot close " + temporary, faultOf(errno));
+  if (file.close() != 0 && !failure) failure = failed("cannot close");
   if (failure) static_cast<void>(calls_.unlink(temporary.c_str()));
   return failure;
 }
@@ -171,9 +177,12 @@ std::optional<FileFault> PosixFileSystem::writeAtomically(const std::string& fol
   const std::string finalPath = pathIn(folder, name);
   const std::string temporary = pathIn(folder, temporaryName);
   if (auto failure = writeTemporary(temporary, bytes)) return failure;
-  const int error = naming == Naming::keepingAnyFile ? giveFinalName(temporary, finalPath)
-                    : calls_.rename(temporary.c_str(), finalPath.c_str()) == 0 ? 0
-                                                                               : errno;
+  int error = 0;
+  if (naming == Naming::keepingAnyFile) {
+    error = giveFinalName(temporary, finalPath);
+  } else if (calls_.rename(temporary.c_str(), finalPath.c_str()) != 0) {
+    error = errno;
+  }
   if (error != 0) {
     static_cast<void>(calls_.unlink(temporary.c_str()));
     return described("cannot rename " + temporary + " to " + finalPath, faultOf(error));
