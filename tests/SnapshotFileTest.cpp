@@ -110,8 +110,13 @@ TEST_P(FaultDuringTheRead, GivesNoMenuAndSaysWhy) {
   writeFile(file, kFirst);
   FaultInjectingFileSystem files;
   files.calls.fail(GetParam().call, GetParam().nth, GetParam().error);
-  EXPECT_EQ(reasonOf(readSnapshotFile(files, file.string())),
-            "cannot read " + file.string() + ": " + std::strerror(GetParam().error));
+  const auto read = readSnapshotFile(files, file.string());
+  EXPECT_EQ(reasonOf(read), "cannot read " + file.string() + ": " + std::strerror(GetParam().error));
+  // The error itself is kept, not only its words.
+  ASSERT_TRUE(std::holds_alternative<NoMenu>(read));
+  const auto* fault = std::get_if<FileFault>(&std::get<NoMenu>(read).why);
+  ASSERT_NE(fault, nullptr);
+  EXPECT_EQ(fault->error, GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FaultDuringTheRead,

@@ -123,6 +123,8 @@ TEST_F(SnapshotPublisher, AFailedInstallLeavesTheOldSnapshotAndNoTemporary) {
     const auto outcome = publish(failing, documentOf("new", 1));
     EXPECT_EQ(outcome.kind, PublishOutcome::Kind::failed) << static_cast<int>(call);
     EXPECT_FALSE(outcome.failure.reason.empty());
+    // The random source's failure is no error of the system's.
+    EXPECT_EQ(outcome.failure.error, call == Call::getentropy ? 0 : EIO) << outcome.failure.reason;
     EXPECT_EQ(published(), documentOf("old", 2));
     EXPECT_EQ(treeOf(exchange).size(), 1u);
   }
