@@ -21,7 +21,7 @@
 #include "host/HostPaths.h"
 #include "host/RequestTaker.h"
 #include "host/SnapshotPublisher.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 
 namespace {
 
@@ -48,13 +48,13 @@ struct BenchExchange {
 };
 
 void queueRequests(const std::string& requests) {
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   for (int i = 0; i < kQueued; ++i) std::ofstream(pathIn(requests, *newRequestFileName(files))) << kRequest;
 }
 
 void BM_TakeQueuedRequests(benchmark::State& state) {
   BenchExchange exchange(state);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   for ([[maybe_unused]] auto _ : state) {
     state.PauseTiming();
     queueRequests(pathIn(exchange.path, kRequestsFolderName));
@@ -102,7 +102,7 @@ void BM_BareTakeLoop(benchmark::State& state) {
 void BM_PublishSnapshot(benchmark::State& state) {
   BenchExchange exchange(state);
   const std::string& document = bench::generatedSnapshot(kSnapshotNodes);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   for ([[maybe_unused]] auto _ : state) {
     const auto outcome =
         publishSnapshot(files, files, exchange.path, wholeFileOf(document), "-", fileTimeNow());

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <initializer_list>
 #include <memory>
 
 #include "exchange/FilePath.h"
 #include "exchange/FileSizeBounds.h"
+#include "platform/posix/AtomicWrite.h"
 #include "platform/posix/Descriptor.h"
 #include "platform/posix/FaultOf.h"
 #include "platform/posix/FileStatusOf.h"
@@ -20,41 +20,15 @@ namespace skiffwise {
 
 namespace {
 
-bool isOneOf(int error, std::initializer_list<int> errors) {
-  return std::find(errors.begin(), errors.end(), error) != errors.end();
-}
-
-bool writeAll(SystemCalls& calls, int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = calls.write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return false;
-    if (written == 0) {
-      // No progress and no error: give up rather than spin.
-      errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 struct FreeBlock {
   void operator()(char* block) const { std::free(block); }
 };
-
-SystemCalls& operatingSystemCalls() {
-  static SystemCalls calls;
-  return calls;
-}
 
 FileFault tooLarge(std::uint64_t limit) {
   return {0, "larger than " + sizeText(limit), FileFault::Found::tooLarge};
 }
 
 }  // namespace
-
-PosixFileSystem::PosixFileSystem() : calls_(operatingSystemCalls()) {}
 
 std::variant<WholeFile, FileFault> readOpenFile(SystemCalls& calls, int fd, const struct stat& opened,
                                                 std::uint64_t limit) {
@@ -131,77 +105,10 @@ bool PosixFileSystem::fillRandom(std::span<unsigned char> bytes) {
   return true;
 }
 
-std::optional<FileFault> PosixFileSystem::writeTemporary(const std::string& temporary,
-                                                         std::string_view bytes) {
-  Descriptor file(calls_, calls_.open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
-  // errno is taken before the words are put together.
-  const auto failed = [&](const char* verb, const char* after = "") {
-    const FileFault fault = faultOf(errno);
-    return described(verb + (" " + temporary) + after, fault);
-  };
-  if (!file.valid()) return failed("cannot create");
-  std::optional<FileFault> failure;
-  if (!writeAll(calls_, file.get(), bytes)) {
-    failure = failed("cannot write");
-  } else if (calls_.flush(file.get()) != 0) {
-    failure = failed("cannot flush", " to disk");
-  }
-  if (file.close() != 0 && !failure) failure = failed("cannot close");
-  if (failure) static_cast<void>(calls_.unlink(temporary.c_str()));
-  return failure;
-}
-
-int PosixFileSystem::giveFinalName(const std::string& temporary, const std::string& finalPath) {
-  if (calls_.renameNoReplace(temporary.c_str(), finalPath.c_str()) == 0) return 0;
-  if (!isOneOf(errno, {EINVAL, ENOSYS, ENOTSUP, EOPNOTSUPP})) return errno;
-  if (calls_.link(temporary.c_str(), finalPath.c_str()) == 0) {
-    // The bytes are under their final name: a temporary name left behind is
-    // no failure of the write.
-    static_cast<void>(calls_.unlink(temporary.c_str()));
-    return 0;
-  }
-  if (!isOneOf(errno, {EPERM, ENOSYS, ENOTSUP, EOPNOTSUPP, EXDEV})) return errno;
-  // Without either, the fresh name alone keeps requests apart.
-  if (calls_.rename(temporary.c_str(), finalPath.c_str()) == 0) return 0;
-  return errno;
-}
-
-void PosixFileSystem::flushFolder(const std::string& folder) {
-  Descriptor fd(calls_, calls_.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) static_cast<void>(calls_.flush(fd.get()));
-}
-
-std::optional<FileFault> PosixFileSystem::writeAtomically(const std::string& folder, const std::string& name,
-                                                          const std::string& temporaryName,
-                                                          std::string_view bytes, Naming naming) {
-  const std::string finalPath = pathIn(folder, name);
-  const std::string temporary = pathIn(folder, temporaryName);
-  if (auto failure = writeTemporary(temporary, bytes)) return failure;
-  int error = 0;
-  if (naming == Naming::keepingAnyFile) {
-    error = giveFinalName(temporary, finalPath);
-  } else if (calls_.rename(temporary.c_str(), finalPath.c_str()) != 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    static_cast<void>(calls_.unlink(temporary.c_str()));
-    return described("cannot rename " + temporary + " to " + finalPath, faultOf(error));
-  }
-  flushFolder(folder);
-  return std::nullopt;
-}
-
 std::optional<FileFault> PosixFileSystem::writeNewFileAtomically(const std::string& folder,
                                                                  const std::string& name,
                                                                  std::string_view bytes) {
-  return writeAtomically(folder, name, temporaryNameOf(name), bytes, Naming::keepingAnyFile);
-}
-
-std::optional<FileFault> PosixFileSystem::replaceFileAtomically(const std::string& folder,
-                                                                const std::string& name,
-                                                                const std::string& temporaryName,
-                                                                std::string_view bytes) {
-  return writeAtomically(folder, name, temporaryName, bytes, Naming::replacingAnyFile);
+  return writeAtomically(calls_, folder, name, temporaryNameOf(name), bytes, FinalName::keepsAnyFile);
 }
 
 }  // namespace skiffwise

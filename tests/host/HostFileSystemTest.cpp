@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
@@ -46,7 +46,7 @@ class HostFileSystem : public testing::Test {
   }
 
   TemporaryDirectory folder;
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   FaultInjectingFileSystem faulty;
 };
 
@@ -351,7 +351,7 @@ TEST_F(HostFileSystem, ALockIsHeldUntilItsObjectGoesOrItsProcessDies) {
   ASSERT_EQ(pipe(ready), 0);
   const pid_t child = fork();
   if (child == 0) {
-    PosixFileSystem own;
+    PosixHostFileSystem own;
     auto lock = opened(own, at("claim"))->lockExclusively();
     const char byte = std::holds_alternative<FileFault>(lock) ? 'n' : 'y';
     static_cast<void>(write(ready[1], &byte, 1));

@@ -9,7 +9,7 @@
 
 #include "exchange/MoveRequest.h"
 #include "exchange/RequestFileName.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tests/host/FileTimes.h"
 #include "tests/host/HostTool.h"
 
@@ -67,7 +67,7 @@ TEST_F(PrintedNames, TakeEscapesItsMessagesButNotItsJsonLines) {
   expectNoForgedLine(unreadable.err);
   fs::remove(pathIn(forgingExchange, kRequestsFolderName));
 
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   const std::string requestsFolder = pathIn(forgingExchange, kRequestsFolderName);
   files.createFolderWithParents(requestsFolder);
   const std::string dest = "/a\\b" + kForging;

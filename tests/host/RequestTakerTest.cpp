@@ -14,7 +14,7 @@
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/FileSizeBounds.h"
 #include "host/HostPaths.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
@@ -92,7 +92,7 @@ class RequestTakerTest : public testing::Test {
   const std::string requests = pathIn(exchange, kRequestsFolderName);
   const std::string taken = pathIn(exchange, kTakenFolderName);
   const std::string rejected = pathIn(exchange, kRejectedFolderName);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
 };
 
 TEST_F(RequestTakerTest, TakesOldestFirstThenByNameAndRemovesOnlyWhatIsDone) {

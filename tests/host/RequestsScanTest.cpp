@@ -9,7 +9,7 @@
 
 #include "exchange/ExchangeDirectory.h"
 #include "host/HostPaths.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
@@ -58,7 +58,7 @@ class RequestsScanTest : public testing::Test {
   const std::string exchange = exchangeDirectoryPath(home.path().string());
   const std::string requests = pathIn(exchange, kRequestsFolderName);
   const std::string taken = pathIn(exchange, kTakenFolderName);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
 };
 
 TEST_F(RequestsScanTest, WaitingRequestsComeOldestFirstThenByName) {

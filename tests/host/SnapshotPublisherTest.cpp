@@ -18,7 +18,7 @@
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/FileSizeBounds.h"
 #include "host/HostPaths.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/ExtensionVerdict.h"
@@ -63,7 +63,7 @@ std::set<std::string> treeOf(const fs::path& root) {
 
 class SnapshotPublisher : public testing::Test {
  protected:
-  PublishOutcome publish(PosixFileSystem& through, const std::string& document) {
+  PublishOutcome publish(PosixHostFileSystem& through, const std::string& document) {
     return publishSnapshot(through, through, exchange, wholeFileOf(document), "document", kNow);
   }
   PublishOutcome publish(const std::string& document) { return publish(files, document); }
@@ -72,7 +72,7 @@ class SnapshotPublisher : public testing::Test {
   TemporaryDirectory home;
   const std::string exchange = exchangeDirectoryPath(home.path().string());
   const std::string snapshot = exchange + std::string(kSnapshotFileName);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
 };
 
 TEST_F(SnapshotPublisher, InstallsTheDocumentAsWrittenAndMakesTheFolder) {
@@ -154,7 +154,7 @@ TEST_F(SnapshotPublisher, EveryMenuReadDuringPublishingIsAWholeSnapshot) {
   ASSERT_EQ(publish(documents[0]).kind, PublishOutcome::Kind::published);
   std::atomic<bool> publishing = true;
   std::thread publisher([&] {
-    PosixFileSystem own;
+    PosixHostFileSystem own;
     for (int i = 1; i <= 400; ++i) {
       if (publish(own, documents[i % 2]).kind != PublishOutcome::Kind::published)
         ADD_FAILURE() << "publish " << i;
@@ -182,7 +182,7 @@ TEST_F(SnapshotPublisher, APublishKilledAtAnyMomentLeavesAWholeSnapshot) {
   for (int round = 0; round < 20; ++round) {
     const pid_t child = fork();
     if (child == 0) {
-      PosixFileSystem own;
+      PosixHostFileSystem own;
       for (int k = 1;; ++k)
         static_cast<void>(publishSnapshot(own, own, exchange, wholeFileOf(document(k)), "-", kNow));
     }

@@ -16,7 +16,7 @@
 #include "exchange/MoveRequest.h"
 #include "exchange/RequestFileName.h"
 #include "host/HostPaths.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
 #include "tests/host/Spawn.h"
@@ -81,7 +81,7 @@ class SampleHost : public testing::Test {
   const std::string exchange = exchangeDirectoryPath((root.path() / "home").string());
   const std::string requests = pathIn(exchange, kRequestsFolderName);
   SampleHostSetup setup;
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   RecordedLog log;
 };
 

@@ -12,7 +12,7 @@
 #include "host/FolderTree.h"
 #include "host/HostPaths.h"
 #include "host/SnapshotPublisher.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tools/host/Commands.h"
 #include "tools/host/ExchangeDirectoryOption.h"
 #include "tools/host/StandardOutput.h"
@@ -70,7 +70,7 @@ std::optional<Document> treeDocument(HostFileSystem& files, const std::string& f
 }  // namespace
 
 int runPublish(const PublishOptions& options) {
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   std::optional<Document> document;
   if (options.tree) {
     document = treeDocument(files, *options.tree, options.depth);

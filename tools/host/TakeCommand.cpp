@@ -10,7 +10,7 @@
 #include "host/HostPaths.h"
 #include "host/RequestTaker.h"
 #include "host/RequestsWatch.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tools/host/BusName.h"
 #include "tools/host/Commands.h"
 #include "tools/host/ExchangeDirectoryOption.h"
@@ -86,7 +86,7 @@ Drained takeAll(RequestTaker& taker) {
 int runTake(const TakeOptions& options) {
   const std::string exchange = exchangeDirectoryFor(options.home);
   const std::string requests = exchange + std::string(kRequestsFolderName);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   stopOnSignals();
   std::unique_ptr<FolderWatch> watch;
   if (options.watch) {

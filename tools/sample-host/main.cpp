@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tools/host/ExchangeDirectoryOption.h"
 #include "tools/sample-host/SampleHost.h"
 #include "tools/support/AbsolutePath.h"
@@ -92,7 +92,7 @@ int run(int argc, char** argv) {
   setup.tree = tree;
   setup.watching = &watching;
   stopOnSignals();
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   Log log;
   return runSampleHost(setup, files, files, log);
 }
