@@ -21,8 +21,7 @@
 #include "host/HostPaths.h"
 #include "host/RequestTaker.h"
 #include "host/SnapshotPublisher.h"
-#include "host/WholeFileOf.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 
 namespace {
 
@@ -49,18 +48,18 @@ struct BenchExchange {
 };
 
 void queueRequests(const std::string& requests) {
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   for (int i = 0; i < kQueued; ++i) std::ofstream(pathIn(requests, *newRequestFileName(files))) << kRequest;
 }
 
 void BM_TakeQueuedRequests(benchmark::State& state) {
   BenchExchange exchange(state);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   for ([[maybe_unused]] auto _ : state) {
     state.PauseTiming();
     queueRequests(pathIn(exchange.path, kRequestsFolderName));
     state.ResumeTiming();
-    RequestTaker taker(files, exchange.path);
+    RequestTaker taker(files, files, exchange.path);
     int taken = 0;
     while (true) {
       auto next = taker.next(fileTimeNow());
@@ -103,9 +102,10 @@ void BM_BareTakeLoop(benchmark::State& state) {
 void BM_PublishSnapshot(benchmark::State& state) {
   BenchExchange exchange(state);
   const std::string& document = bench::generatedSnapshot(kSnapshotNodes);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   for ([[maybe_unused]] auto _ : state) {
-    const auto outcome = publishSnapshot(files, exchange.path, wholeFileOf(document), "-", fileTimeNow());
+    const auto outcome =
+        publishSnapshot(files, files, exchange.path, wholeFileOf(document), "-", fileTimeNow());
     if (outcome.kind != PublishOutcome::Kind::published) state.SkipWithError("the publish failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.size()));

@@ -32,7 +32,7 @@ void BM_MenuRequest(benchmark::State& state) {
   CountingPlatform counting(home.platform);
   PosixFileSystem files;
   SkiffwiseSyncExtension extension(state.range(2) == 0 ? static_cast<Platform&>(counting) : home.platform,
-                                   files);
+                                   files, files);
   if (!extension.menu(0)) return state.SkipWithError("no menu");
   for (auto _ : state) {
     auto menu = extension.menu(0);

@@ -55,8 +55,7 @@ void BM_WriteNewFileAtomically(benchmark::State& state) {
   const skiffwise::BenchFolder folder(state, "skiffwise-bench");
   skiffwise::PosixFileSystem files;
   for ([[maybe_unused]] auto _ : state) {
-    if (!files.writeNewFileAtomically(folder.path(), *skiffwise::newRequestFileName(files), kRequest)
-             .written()) {
+    if (files.writeNewFileAtomically(folder.path(), *skiffwise::newRequestFileName(files), kRequest)) {
       state.SkipWithError("writeNewFileAtomically failed");
       break;
     }
@@ -84,7 +83,7 @@ void BM_Dispatch(benchmark::State& state) {
                   skiffwise::FileURL::fromPath("/Users/me/Documents/Invoices/april.pdf", false),
                   skiffwise::FileURL::fromPath("/Users/me/Desktop/n.txt", false)};
   skiffwise::PosixFileSystem files;
-  skiffwise::SkiffwiseSyncExtension extension(platform, files);
+  skiffwise::SkiffwiseSyncExtension extension(platform, files, files);
   if (!extension.menu(0)) return state.SkipWithError("no menu");
   const auto chosen = platform.makeItem("", skiffwise::Action::none, "");
   chosen->setTag(0);

@@ -1,15 +1,14 @@
 #include "exchange/ExchangeDirectory.h"
 
+#include "exchange/FilePath.h"
+
 namespace skiffwise {
 
 namespace {
 
 // folder + "/" + below + "/", with no "/" doubled.
 std::string folderBelow(std::string_view folder, std::string_view below) {
-  std::string path(folder);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path != "/") path += '/';
-  path += below;
+  std::string path = pathIn(withoutTrailingSlashes(folder), below);
   path += '/';
   return path;
 }

@@ -6,8 +6,6 @@
 #include <variant>
 #include <vector>
 
-#include "exchange/Unreadable.h"
-
 namespace skiffwise {
 
 struct MoveRequest {
@@ -16,6 +14,11 @@ struct MoveRequest {
   std::vector<std::string> sources;
 
   friend bool operator==(const MoveRequest&, const MoveRequest&) = default;
+};
+
+// Where and why reading a request stopped, for diagnosis only.
+struct Unreadable {
+  std::string description;
 };
 
 // The compact form of the platform's JSON encoder at its default settings,

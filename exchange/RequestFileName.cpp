@@ -14,9 +14,9 @@ bool isHyphenAt(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23;
 
 }  // namespace
 
-std::optional<std::string> newRequestFileName(FileSystem& files) {
+std::optional<std::string> newRequestFileName(RandomSource& random) {
   std::array<unsigned char, 16> bytes{};
-  if (!files.fillRandom(bytes)) return std::nullopt;
+  if (!random.fillRandom(bytes)) return std::nullopt;
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
 

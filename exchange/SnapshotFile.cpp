@@ -1,5 +1,6 @@
 #include "exchange/SnapshotFile.h"
 
+#include <cerrno>
 #include <new>
 #include <optional>
 
@@ -22,15 +23,18 @@ bool readWhole(const WholeFile& file) {
 // are not.
 std::optional<NoMenu> notWhole(const std::variant<WholeFile, FileFault>& file, const std::string& path) {
   if (const auto* fault = std::get_if<FileFault>(&file)) {
-    if (fault->found == FileFault::Found::tooLarge) return NoMenu{path + " is " + fault->reason};
-    return NoMenu{"cannot read " + path + ": " + fault->reason};
+    if (fault->found == FileFault::Found::tooLarge) {
+      return NoMenu{FileFault{fault->error, path + " is " + fault->reason, fault->found}};
+    }
+    return NoMenu{described("cannot read " + path, *fault)};
   }
   // Bytes from elsewhere than a file meet the same bound.
   if (std::get<WholeFile>(file).bytes.size() > kMaxSnapshotFileSize) {
-    return NoMenu{path + " is larger than " + sizeText(kMaxSnapshotFileSize)};
+    return NoMenu{
+        FileFault{0, path + " is larger than " + sizeText(kMaxSnapshotFileSize), FileFault::Found::tooLarge}};
   }
   if (!readWhole(std::get<WholeFile>(file))) {
-    return NoMenu{"cannot read " + path + ": the file changed while it was read"};
+    return NoMenu{FileFault{0, "cannot read " + path + ": the file changed while it was read"}};
   }
   return std::nullopt;
 }
@@ -42,7 +46,7 @@ std::variant<Snapshot, NoMenu> decoded(ByteBuffer bytes, const std::string& path
   if (snapshot.roots().empty()) return NoMenu{NoMenu::NoRoots{}};
   return std::move(snapshot);
 } catch (const std::bad_alloc&) {
-  return NoMenu{"cannot read " + path + ": not enough memory for its nodes"};
+  return NoMenu{FileFault{ENOMEM, "cannot read " + path + ": not enough memory for its nodes"}};
 }
 
 }  // namespace
@@ -50,7 +54,7 @@ std::variant<Snapshot, NoMenu> decoded(ByteBuffer bytes, const std::string& path
 std::string NoMenu::reason() const {
   if (const auto* refusal = std::get_if<SnapshotRefusal>(&why)) return refusal->description();
   if (std::holds_alternative<NoRoots>(why)) return "the snapshot has no roots";
-  return std::get<std::string>(why);
+  return std::get<FileFault>(why).reason;
 }
 
 std::variant<Snapshot, NoMenu> snapshotFromFile(const std::variant<WholeFile, FileFault>& file,
@@ -59,7 +63,7 @@ std::variant<Snapshot, NoMenu> snapshotFromFile(const std::variant<WholeFile, Fi
   try {
     return decoded(ByteBuffer::copyOf(std::get<WholeFile>(file).bytes.view()), path);
   } catch (const std::bad_alloc&) {
-    return NoMenu{"cannot read " + path + ": not enough memory for a copy of it"};
+    return NoMenu{FileFault{ENOMEM, "cannot read " + path + ": not enough memory for a copy of it"}};
   }
 }
 

@@ -14,7 +14,7 @@ struct NoMenu {
   // A document read whole whose "roots" is empty.
   struct NoRoots {};
 
-  std::variant<std::string, SnapshotRefusal, NoRoots> why;
+  std::variant<FileFault, SnapshotRefusal, NoRoots> why;
 
   // For people to read.
   [[nodiscard]] std::string reason() const;

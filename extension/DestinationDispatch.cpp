@@ -31,9 +31,10 @@ void SkiffwiseSyncExtension::destinationChosen(const MenuItem& sender) {
 
   const std::string requestsFolder = supportDir() + std::string(kRequestsFolderName);
   files_.createFolderWithParents(requestsFolder);
-  if (const auto name = newRequestFileName(files_)) {
-    const AtomicWriteResult write = files_.writeNewFileAtomically(requestsFolder, *name, *bytes);
-    if (!write.written()) platform_.log("SkiffwiseSync: couldn't write request: " + write.detail);
+  if (const auto name = newRequestFileName(random_)) {
+    if (const auto fault = files_.writeNewFileAtomically(requestsFolder, *name, *bytes)) {
+      platform_.log("SkiffwiseSync: couldn't write request: " + fault->reason);
+    }
   } else {
     platform_.log("SkiffwiseSync: couldn't write request: no request file name: the random source failed");
   }

@@ -16,8 +16,8 @@ constexpr std::string_view kEntrySymbol = "arrowtriangle.down.square";
 
 }  // namespace
 
-SkiffwiseSyncExtension::SkiffwiseSyncExtension(Platform& platform, FileSystem& files)
-    : platform_(platform), files_(files) {
+SkiffwiseSyncExtension::SkiffwiseSyncExtension(Platform& platform, FileSystem& files, RandomSource& random)
+    : platform_(platform), files_(files), random_(random) {
   platform_.setDirectoryURLs({FileURL::fromPath("/", true)});
 }
 

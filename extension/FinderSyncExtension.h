@@ -6,6 +6,7 @@
 #include <string>
 
 #include "exchange/FileSystem.h"
+#include "exchange/RandomSource.h"
 #include "exchange/Snapshot.h"
 #include "extension/DestinationTable.h"
 #include "platform/Platform.h"
@@ -17,8 +18,8 @@ namespace skiffwise {
 class SkiffwiseSyncExtension {
  public:
   // init: registers the whole file system with the Finder Sync controller.
-  // Both must outlive the extension.
-  SkiffwiseSyncExtension(Platform& platform, FileSystem& files);
+  // All three must outlive the extension.
+  SkiffwiseSyncExtension(Platform& platform, FileSystem& files, RandomSource& random);
 
   // menuForMenuKind: the contextual menu for selected items (kind 0), owned
   // by the caller, or none. Throws only std::bad_alloc, which the principal
@@ -38,6 +39,7 @@ class SkiffwiseSyncExtension {
 
   Platform& platform_;
   FileSystem& files_;
+  RandomSource& random_;
   DestinationTable destinations;
 };
 

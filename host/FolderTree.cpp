@@ -13,7 +13,7 @@ namespace {
 
 class TreeWalk {
  public:
-  TreeWalk(FileSystem& files, std::size_t depth, SnapshotBuilder& builder)
+  TreeWalk(HostFileSystem& files, std::size_t depth, SnapshotBuilder& builder)
       : files_(files), depth_(depth), builder_(builder) {}
 
   // The subfolders of folder in the order of comesBefore, or the fault of
@@ -64,14 +64,14 @@ class TreeWalk {
     return true;
   }
 
-  FileSystem& files_;
+  HostFileSystem& files_;
   std::size_t depth_;
   SnapshotBuilder& builder_;
 };
 
 }  // namespace
 
-std::variant<FolderTree, FileFault> snapshotOfFolderTree(FileSystem& files, const std::string& root,
+std::variant<FolderTree, FileFault> snapshotOfFolderTree(HostFileSystem& files, const std::string& root,
                                                          std::size_t depth, DateTime generated) {
   if (!isValidUtf8(root)) return FileFault{0, "the path " + root + " is not UTF-8"};
   SnapshotBuilder builder(generated);

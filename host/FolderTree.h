@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "exchange/FileSystem.h"
+#include "exchange/HostFileSystem.h"
 #include "exchange/Snapshot.h"
 
 namespace skiffwise {
@@ -23,7 +23,7 @@ struct FolderTree {
 // are not UTF-8 and subfolders that cannot be read are left out with a
 // warning. Siblings stand in the order of comesBefore. root is an absolute
 // path; a fault when it cannot be read or is not UTF-8.
-[[nodiscard]] std::variant<FolderTree, FileFault> snapshotOfFolderTree(FileSystem& files,
+[[nodiscard]] std::variant<FolderTree, FileFault> snapshotOfFolderTree(HostFileSystem& files,
                                                                        const std::string& root,
                                                                        std::size_t depth, DateTime generated);
 

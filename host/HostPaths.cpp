@@ -2,13 +2,6 @@
 
 namespace skiffwise {
 
-std::string pathIn(std::string_view folder, std::string_view name) {
-  std::string path(folder);
-  if (!path.ends_with('/')) path += '/';
-  path += name;
-  return path;
-}
-
 std::chrono::nanoseconds ageOf(FileTime modified, FileTime now) {
   return std::chrono::seconds(now.seconds - modified.seconds) +
          std::chrono::nanoseconds(now.nanoseconds - modified.nanoseconds);

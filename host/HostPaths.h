@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "exchange/FilePath.h"
 #include "exchange/FileSystem.h"
 
 namespace skiffwise {
@@ -12,12 +13,12 @@ namespace skiffwise {
 inline constexpr std::string_view kTakenFolderName = "Taken";
 inline constexpr std::string_view kRejectedFolderName = "Rejected";
 
-// A temporary file this old was left by a killed writer: no write of ours
-// takes that long.
+// Nothing of ours takes this long: a temporary file this old was left by a
+// killed writer, and a request that waited this long waits for a host
+// application that does not run.
 inline constexpr std::chrono::minutes kAbandonedAfter{10};
-
-// folder + "/" + name, with no "/" doubled.
-[[nodiscard]] std::string pathIn(std::string_view folder, std::string_view name);
+// kAbandonedAfter in words.
+inline constexpr std::string_view kAbandonedAfterWords = "ten minutes";
 
 // How long before now the file was modified; negative for a time ahead.
 [[nodiscard]] std::chrono::nanoseconds ageOf(FileTime modified, FileTime now);

@@ -12,9 +12,9 @@ constexpr char kDigits[] = "0123456789abcdef";
 
 }  // namespace
 
-std::optional<std::string> randomName(FileSystem& files) {
+std::optional<std::string> randomName(RandomSource& random) {
   std::array<unsigned char, kBytes> bytes{};
-  if (!files.fillRandom(bytes)) return std::nullopt;
+  if (!random.fillRandom(bytes)) return std::nullopt;
   std::string name;
   name.reserve(2 * kBytes);
   for (const unsigned char byte : bytes) {

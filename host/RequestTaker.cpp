@@ -19,15 +19,12 @@ namespace {
 // locking, and a user may remove it; a few fresh names get past that.
 constexpr int kAttemptsAtOwnFolder = 8;
 
-FileFault described(std::string what, const FileFault& fault) {
-  return {fault.error, std::move(what) + ": " + fault.reason, fault.found};
-}
-
 }  // namespace
 
-RequestTaker::RequestTaker(FileSystem& files, const std::string& exchangeDirectory,
+RequestTaker::RequestTaker(HostFileSystem& files, RandomSource& random, const std::string& exchangeDirectory,
                            std::function<bool()> stopped)
     : files_(files),
+      random_(random),
       exchange_(exchangeDirectory),
       requests_(pathIn(exchangeDirectory, kRequestsFolderName)),
       taken_(pathIn(exchangeDirectory, kTakenFolderName)),
@@ -128,7 +125,7 @@ std::variant<RequestTaker::OwnFolder*, FileFault> RequestTaker::ownFolder() {
   if (auto* fault = std::get_if<FileFault>(&takenOpened)) return described("cannot read " + taken_, *fault);
   auto& taken = std::get<std::unique_ptr<Folder>>(takenOpened);
   for (int attempt = 0; attempt < kAttemptsAtOwnFolder && !stopAsked(); ++attempt) {
-    const auto id = randomName(files_);
+    const auto id = randomName(random_);
     if (!id) return FileFault{0, "cannot name a folder in " + taken_ + ": the random source failed"};
     const std::string path = pathIn(taken_, *id);
     if (auto fault = taken->createFolder(*id)) {
@@ -166,10 +163,12 @@ std::variant<bool, FileFault> RequestTaker::claim(Folder& from, const std::strin
     const auto fault = from.moveTo(name, *folder);
     if (!fault) return true;
     if (fault->error != ENOENT) return described("cannot claim " + pathIn(fromPath, name), *fault);
-    // The request is gone: another taker claimed it first.
+    // ENOENT says that the request is gone, claimed first by another taker,
+    // or that the claim folder is, with Taken removed; only the claim
+    // folder's own handle tells which.
     if (!folder->removed()) return false;
-    // The claim folder is (someone removed Taken): what it held went with
-    // it, and a new one takes its place.
+    // What the claim folder held went with it; a new one takes its place,
+    // and the request is tried again.
     own_.reset();
     claimed_.clear();
     if (stopAsked()) return false;

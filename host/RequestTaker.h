@@ -8,8 +8,9 @@
 #include <string_view>
 #include <variant>
 
-#include "exchange/FileSystem.h"
+#include "exchange/HostFileSystem.h"
 #include "exchange/MoveRequest.h"
+#include "exchange/RandomSource.h"
 #include "host/RequestsScan.h"
 
 namespace skiffwise {
@@ -34,18 +35,19 @@ struct NoRequest {};
 using NextRequest = std::variant<TakenRequest, RejectedRequest, NoRequest, FileFault>;
 
 // Takes request files out of the exchange directory's Requests folder one at
-// a time, oldest first, by renaming each into a folder of its own in Taken.
-// It holds an exclusive lock on that folder while it lives; on its first
-// call it takes over the requests of every folder there whose lock it can
-// get, since their taker died. Nothing is created before the first request
-// is claimed. It works only in folders of the user's own that are no
-// symbolic links, through handles, so that nothing outside the exchange
-// directory is ever read, moved or removed.
+// a time, oldest first, by renaming each into a folder of its own in Taken,
+// made again should it be removed. It holds an exclusive lock on that folder
+// while it lives; on its first call it takes over the requests of every
+// folder there whose lock it can get, since their taker died. Nothing is
+// created before the first request is claimed. It works only in folders of
+// the user's own that are no symbolic links, through handles, so that
+// nothing outside the exchange directory is ever read, moved or removed.
 class RequestTaker {
  public:
   // stopped, when given, is asked at every turn of every retry: once it
   // says true, next() claims nothing more.
-  RequestTaker(FileSystem& files, const std::string& exchangeDirectory, std::function<bool()> stopped = {});
+  RequestTaker(HostFileSystem& files, RandomSource& random, const std::string& exchangeDirectory,
+               std::function<bool()> stopped = {});
   RequestTaker(const RequestTaker&) = delete;
   RequestTaker& operator=(const RequestTaker&) = delete;
   // Removes its folder in Taken if nothing is left in it.
@@ -54,7 +56,7 @@ class RequestTaker {
   // The next request, claimed and read strictly; the reason of a rejected
   // one; none when Requests holds no more or a stop was asked; or why the
   // exchange directory cannot be worked in. The extension's temporary files
-  // older than ten minutes at now are removed on the way.
+  // older than kAbandonedAfter at now are removed on the way.
   [[nodiscard]] NextRequest next(FileTime now);
 
   // Removes a delivered request for good.
@@ -88,7 +90,8 @@ class RequestTaker {
   NextRequest read(const std::string& name);
   NextRequest reject(const std::string& name, std::string reason);
 
-  FileSystem& files_;
+  HostFileSystem& files_;
+  RandomSource& random_;
   const std::string exchange_;
   const std::string requests_;
   const std::string taken_;

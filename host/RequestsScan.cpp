@@ -7,6 +7,7 @@
 #include "exchange/RequestFileName.h"
 #include "host/HostPaths.h"
 #include "host/RandomName.h"
+#include "host/StaleTemporaries.h"
 
 namespace skiffwise {
 
@@ -19,7 +20,7 @@ bool isRequestTemporaryName(std::string_view name) {
 }
 
 FileFault cannotRead(const std::string& path, const FileFault& fault) {
-  return {fault.error, "cannot read " + path + ": " + fault.reason, fault.found};
+  return described("cannot read " + path, fault);
 }
 
 std::variant<std::unique_ptr<Folder>, FileFault> presentOrNone(
@@ -49,7 +50,7 @@ std::variant<std::unique_ptr<Folder>, FileFault> openFolderIfPresent(Folder& par
   return presentOrNone(parent.openFolder(std::string(name)), pathIn(parentPath, name));
 }
 
-std::variant<std::unique_ptr<Folder>, FileFault> openFolderIfPresent(FileSystem& files,
+std::variant<std::unique_ptr<Folder>, FileFault> openFolderIfPresent(HostFileSystem& files,
                                                                      const std::string& path) {
   return presentOrNone(files.openFolder(path), path);
 }
@@ -59,24 +60,19 @@ std::variant<RequestsFolderScan, FileFault> scanRequestsFolder(Folder& requests,
                                                                FileTime now) {
   auto listed = requests.list();
   if (const auto* fault = std::get_if<FileFault>(&listed)) return cannotRead(requestsPath, *fault);
+  const auto& entries = std::get<std::vector<FolderEntry>>(listed);
   RequestsFolderScan scan;
-  for (auto& entry : std::get<std::vector<FolderEntry>>(listed)) {
-    if (entry.kind != FileKind::regular) continue;
-    const bool request = isRequestFileName(entry.name);
-    if (!request && !isRequestTemporaryName(entry.name)) continue;
-    const auto status = requests.status(entry.name);
-    if (const auto* fault = std::get_if<FileFault>(&status)) {
-      if (fault->error == ENOENT) continue;
-      return cannotRead(pathIn(requestsPath, entry.name), *fault);
-    }
-    const FileTime modified = std::get<FileStatus>(status).modified;
-    if (request) {
-      scan.waiting.push_back({modified, std::move(entry.name)});
-    } else if (isAbandoned(modified, now)) {
-      scan.staleTemporaries.push_back(std::move(entry.name));
-    }
+  for (const auto& entry : entries) {
+    if (entry.kind != FileKind::regular || !isRequestFileName(entry.name)) continue;
+    const auto modified = modificationTimeOf(requests, requestsPath, entry.name);
+    if (const auto* fault = std::get_if<FileFault>(&modified)) return *fault;
+    if (const auto& time = std::get<std::optional<FileTime>>(modified))
+      scan.waiting.push_back({*time, entry.name});
   }
   std::sort(scan.waiting.begin(), scan.waiting.end());
+  auto stale = staleTemporaries(requests, requestsPath, entries, isRequestTemporaryName, now);
+  if (auto* fault = std::get_if<FileFault>(&stale)) return std::move(*fault);
+  scan.staleTemporaries = std::move(std::get<std::vector<std::string>>(stale));
   return scan;
 }
 
@@ -102,8 +98,8 @@ std::variant<std::vector<AbandonedClaim>, FileFault> lockAbandonedClaims(Folder&
   return claims;
 }
 
-std::variant<RequestsScan, FileFault> scanRequests(FileSystem& files, const std::string& exchangeDirectory,
-                                                   FileTime now) {
+std::variant<RequestsScan, FileFault> scanRequests(HostFileSystem& files,
+                                                   const std::string& exchangeDirectory, FileTime now) {
   RequestsScan scan;
   auto exchange = openFolderIfPresent(files, exchangeDirectory);
   if (auto* fault = std::get_if<FileFault>(&exchange)) return std::move(*fault);

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "exchange/FileSystem.h"
+#include "exchange/HostFileSystem.h"
 
 namespace skiffwise {
 
@@ -23,7 +23,7 @@ struct RequestsFolderScan {
   // Request files in taking order.
   std::vector<WaitingRequest> waiting;
   // Names of the extension's temporary files ("." + request file name +
-  // ".part") older than ten minutes, which a killed write left.
+  // ".part") older than kAbandonedAfter, which a killed write left.
   std::vector<std::string> staleTemporaries;
 };
 
@@ -48,7 +48,7 @@ struct RequestsScan {
     Folder& parent, const std::string& parentPath, std::string_view name);
 
 // The same for the folder at path.
-[[nodiscard]] std::variant<std::unique_ptr<Folder>, FileFault> openFolderIfPresent(FileSystem& files,
+[[nodiscard]] std::variant<std::unique_ptr<Folder>, FileFault> openFolderIfPresent(HostFileSystem& files,
                                                                                    const std::string& path);
 
 // What the Requests folder, whose path is requestsPath, holds; a fault's
@@ -65,7 +65,7 @@ struct RequestsScan {
     Folder& taken, const std::string& takenPath);
 
 // Both, for the exchange directory; the locks are let go again at once.
-[[nodiscard]] std::variant<RequestsScan, FileFault> scanRequests(FileSystem& files,
+[[nodiscard]] std::variant<RequestsScan, FileFault> scanRequests(HostFileSystem& files,
                                                                  const std::string& exchangeDirectory,
                                                                  FileTime now);
 

@@ -4,27 +4,27 @@
 #include <string>
 #include <variant>
 
-#include "exchange/FileSystem.h"
+#include "exchange/HostFileSystem.h"
 
 namespace skiffwise::host {
 
 // The Requests folder watched before the first look, so that no request
 // slips in between; made if needed, with its parents.
 [[nodiscard]] std::variant<std::unique_ptr<FolderWatch>, FileFault> watchRequests(
-    FileSystem& files, const std::string& requests);
+    HostFileSystem& files, const std::string& requests);
 
-// What waiting for requests came to: look again, stop, or the message of
-// why the watch ended.
+// What waiting for requests came to: look again, stop, or why the watch
+// ended.
 struct RequestsWait {
   enum class Kind { look, stopped, failed };
   Kind kind = Kind::look;
-  std::string failure;
+  FileFault failure;
 };
 
 // Waits for a change in Requests, following the folder when it goes: a
 // Requests that goes is made again and watched again before the next look;
 // an exchange directory that goes ends the watch.
-[[nodiscard]] RequestsWait awaitRequests(FileSystem& files, FolderWatch& watch, const std::string& exchange,
-                                         const std::string& requests);
+[[nodiscard]] RequestsWait awaitRequests(HostFileSystem& files, FolderWatch& watch,
+                                         const std::string& exchange, const std::string& requests);
 
 }  // namespace skiffwise::host

@@ -3,6 +3,7 @@
 #include "exchange/ExchangeDirectory.h"
 #include "host/HostPaths.h"
 #include "host/RandomName.h"
+#include "host/StaleTemporaries.h"
 
 namespace skiffwise {
 
@@ -18,20 +19,26 @@ std::string ownName(std::string_view random) {
 }
 
 // Failures are left alone: the next publish tries again.
-void removeStaleTemporaries(FileSystem& files, const std::string& folder, FileTime now) {
-  const auto listed = files.listFolder(folder);
+void removeStaleTemporaries(Folder& folder, const std::string& path, FileTime now) {
+  const auto listed = folder.list();
   if (!std::holds_alternative<std::vector<FolderEntry>>(listed)) return;
-  for (const auto& entry : std::get<std::vector<FolderEntry>>(listed)) {
-    if (entry.kind != FileKind::regular || !isPublishTemporaryName(entry.name)) continue;
-    const std::string path = pathIn(folder, entry.name);
-    const auto status = files.status(path);
-    if (const auto* found = std::get_if<FileStatus>(&status); found && isAbandoned(found->modified, now)) {
-      static_cast<void>(files.removeFile(path));
-    }
-  }
+  const auto stale =
+      staleTemporaries(folder, path, std::get<std::vector<FolderEntry>>(listed), isPublishTemporaryName, now);
+  if (!std::holds_alternative<std::vector<std::string>>(stale)) return;
+  for (const auto& name : std::get<std::vector<std::string>>(stale))
+    static_cast<void>(folder.removeFile(name));
 }
 
 }  // namespace
+
+WholeFile wholeFileOf(std::string_view bytes) {
+  WholeFile whole;
+  whole.bytes = ByteBuffer::copyOf(bytes);
+  whole.opened.kind = FileKind::regular;
+  whole.opened.size = bytes.size();
+  whole.afterRead = whole.opened;
+  return whole;
+}
 
 bool isPublishTemporaryName(std::string_view name) {
   const auto final = finalNameOf(name);
@@ -39,7 +46,8 @@ bool isPublishTemporaryName(std::string_view name) {
   return final && final->starts_with(own) && isRandomName(final->substr(own.size()));
 }
 
-PublishOutcome publishSnapshot(FileSystem& files, const std::string& exchangeDirectory,
+PublishOutcome publishSnapshot(HostFileSystem& files, RandomSource& random,
+                               const std::string& exchangeDirectory,
                                const std::variant<WholeFile, FileFault>& document,
                                const std::string& documentPath, FileTime now) {
   PublishOutcome outcome{PublishOutcome::Kind::refused, snapshotVerdict(document, documentPath), {}};
@@ -47,26 +55,26 @@ PublishOutcome publishSnapshot(FileSystem& files, const std::string& exchangeDir
 
   outcome.kind = PublishOutcome::Kind::failed;
   if (auto fault = files.createFolderWithParents(exchangeDirectory)) {
-    outcome.failure = fault->reason;
+    outcome.failure = std::move(*fault);
     return outcome;
   }
   // The extension's sandbox follows no link there, and nothing outside the
   // exchange directory is written.
-  if (const auto opened = files.openFolder(exchangeDirectory); std::holds_alternative<FileFault>(opened)) {
-    outcome.failure = "cannot use " + exchangeDirectory + ": " + std::get<FileFault>(opened).reason;
+  const auto opened = files.openFolder(exchangeDirectory);
+  if (const auto* fault = std::get_if<FileFault>(&opened)) {
+    outcome.failure = described("cannot use " + exchangeDirectory, *fault);
     return outcome;
   }
-  removeStaleTemporaries(files, exchangeDirectory, now);
-  const auto random = randomName(files);
-  if (!random) {
-    outcome.failure = "cannot name a temporary file: the random source failed";
+  removeStaleTemporaries(*std::get<std::unique_ptr<Folder>>(opened), exchangeDirectory, now);
+  const auto name = randomName(random);
+  if (!name) {
+    outcome.failure = FileFault{0, "cannot name a temporary file: the random source failed"};
     return outcome;
   }
-  const auto written = files.replaceFileAtomically(exchangeDirectory, std::string(kSnapshotFileName),
-                                                   temporaryNameOf(ownName(*random)),
-                                                   std::get<WholeFile>(document).bytes.view());
-  if (!written.written()) {
-    outcome.failure = written.detail;
+  if (auto fault = files.replaceFileAtomically(exchangeDirectory, std::string(kSnapshotFileName),
+                                               temporaryNameOf(ownName(*name)),
+                                               std::get<WholeFile>(document).bytes.view())) {
+    outcome.failure = std::move(*fault);
     return outcome;
   }
   outcome.kind = PublishOutcome::Kind::published;

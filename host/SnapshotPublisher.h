@@ -1,9 +1,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 
-#include "exchange/FileSystem.h"
+#include "exchange/HostFileSystem.h"
+#include "exchange/RandomSource.h"
 #include "host/SnapshotCheck.h"
 
 namespace skiffwise {
@@ -22,20 +24,26 @@ struct PublishOutcome {
   Kind kind = Kind::failed;
   SnapshotVerdict verdict;
   // Why it failed.
-  std::string failure;
+  FileFault failure;
 };
 
 // The name of the temporary file that a publish writes its document into:
 // hidden, never the snapshot's own name.
 [[nodiscard]] bool isPublishTemporaryName(std::string_view name);
 
+// Bytes that were read in one piece, standing for a file that nothing
+// changed while it was read (standard input, a document made here), so that
+// they meet the same verdict as a file.
+[[nodiscard]] WholeFile wholeFileOf(std::string_view bytes);
+
 // Installs the document that reading documentPath gave as the snapshot file
 // of exchangeDirectory, creating the folder if needed, when the extension's
 // verdict on it is anything but unreadable. A menu request at any moment
 // reads the old snapshot or the new one, whole. Temporary files of earlier
-// publishes older than ten minutes at now, which a killed publish left, are
-// removed first.
-[[nodiscard]] PublishOutcome publishSnapshot(FileSystem& files, const std::string& exchangeDirectory,
+// publishes older than kAbandonedAfter at now, which a killed publish left,
+// are removed first.
+[[nodiscard]] PublishOutcome publishSnapshot(HostFileSystem& files, RandomSource& random,
+                                             const std::string& exchangeDirectory,
                                              const std::variant<WholeFile, FileFault>& document,
                                              const std::string& documentPath, FileTime now);
 

@@ -1,5 +1,6 @@
 #include "platform/FileURL.h"
 
+#include "exchange/FilePath.h"
 #include "exchange/Utf8.h"
 
 namespace skiffwise {
@@ -54,7 +55,7 @@ std::optional<std::string> FileURL::path() const {
       decoded += encoded[i];
     }
   }
-  while (decoded.size() > 1 && decoded.back() == '/') decoded.pop_back();
+  decoded = withoutTrailingSlashes(decoded);
   if (decoded.empty()) decoded.push_back('/');
   if (!isValidUtf8(decoded)) return std::nullopt;
   return decoded;

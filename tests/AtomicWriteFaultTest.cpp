@@ -51,9 +51,9 @@ TEST_P(NoReplaceFallbacks, LandTheFileUnderItsNameAlone) {
   FaultInjectingFileSystem files;
   for (const Fault& fault : GetParam().faults) files.calls.fail(fault.call, fault.nth, fault.error);
 
-  const AtomicWriteResult write = files.writeNewFileAtomically(folder.path().string(), kName, kBytes);
+  const std::optional<FileFault> fault = files.writeNewFileAtomically(folder.path().string(), kName, kBytes);
 
-  EXPECT_TRUE(write.written()) << write.detail;
+  EXPECT_FALSE(fault) << fault->reason;
   EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{kName});
   EXPECT_EQ(fileContent(folder.path() / kName), kBytes);
   EXPECT_EQ(files.calls.count(Call::link), GetParam().links);
@@ -99,11 +99,12 @@ TEST_P(FailuresBeforeTheName, LeaveNothingAndSayWhatFailed) {
   FaultInjectingFileSystem files;
   for (const Fault& fault : GetParam().faults) files.calls.fail(fault.call, fault.nth, fault.error);
 
-  const AtomicWriteResult write = files.writeNewFileAtomically(folder.path().string(), kName, kBytes);
+  const std::optional<FileFault> fault = files.writeNewFileAtomically(folder.path().string(), kName, kBytes);
 
-  ASSERT_FALSE(write.written());
-  EXPECT_TRUE(write.detail.starts_with(GetParam().step)) << write.detail;
-  EXPECT_TRUE(write.detail.ends_with(std::strerror(GetParam().faults.back().error))) << write.detail;
+  ASSERT_TRUE(fault);
+  EXPECT_TRUE(fault->reason.starts_with(GetParam().step)) << fault->reason;
+  EXPECT_TRUE(fault->reason.ends_with(std::strerror(GetParam().faults.back().error))) << fault->reason;
+  EXPECT_EQ(fault->error, GetParam().faults.back().error);
   EXPECT_TRUE(entriesOf(folder.path()).empty());
 }
 
@@ -127,7 +128,7 @@ TEST(AtomicWriteFault, AnInterruptedWriteIsMadeAgain) {
   FaultInjectingFileSystem files;
   files.calls.fail(Call::write, 1, EINTR);
   const std::string bytes(1 << 20, 'r');
-  EXPECT_TRUE(files.writeNewFileAtomically(folder.path().string(), kName, bytes).written());
+  EXPECT_FALSE(files.writeNewFileAtomically(folder.path().string(), kName, bytes));
   EXPECT_EQ(fileContent(folder.path() / kName), bytes);
 }
 
@@ -172,10 +173,10 @@ TEST(AtomicWriteFault, ShortWritesAreCarriedOnUntilEveryByteIsWritten) {
   });
   const std::string bytes(1 << 20, 'r');
 
-  const AtomicWriteResult write = files.writeNewFileAtomically(folder.path().string(), kName, bytes);
+  const std::optional<FileFault> fault = files.writeNewFileAtomically(folder.path().string(), kName, bytes);
 
   limit.reset();
-  EXPECT_TRUE(write.written()) << write.detail;
+  EXPECT_FALSE(fault) << fault->reason;
   EXPECT_EQ(writtenFirst, kFirstWrite);
   // Compared, not printed: a megabyte of difference says nothing more.
   const auto written = fileContent(folder.path() / kName);
@@ -185,12 +186,13 @@ TEST(AtomicWriteFault, ShortWritesAreCarriedOnUntilEveryByteIsWritten) {
 
 // Once the bytes bear their final name, what fails afterwards is no failure.
 TEST(AtomicWriteFault, FailuresAfterTheNameExistsAreNoFailure) {
-  for (const Fault& fault : {Fault{Call::open, 2, EACCES}, Fault{Call::flush, 2, EIO}}) {
+  for (const Fault& injected : {Fault{Call::open, 2, EACCES}, Fault{Call::flush, 2, EIO}}) {
     const TemporaryDirectory folder;
     FaultInjectingFileSystem files;
-    files.calls.fail(fault.call, fault.nth, fault.error);
-    const AtomicWriteResult write = files.writeNewFileAtomically(folder.path().string(), kName, kBytes);
-    EXPECT_TRUE(write.written()) << write.detail;
+    files.calls.fail(injected.call, injected.nth, injected.error);
+    const std::optional<FileFault> fault =
+        files.writeNewFileAtomically(folder.path().string(), kName, kBytes);
+    EXPECT_FALSE(fault) << fault->reason;
     EXPECT_EQ(entriesOf(folder.path()), std::vector<std::string>{kName});
   }
   // After a link the temporary name may stay behind; the request is whole.
@@ -198,7 +200,7 @@ TEST(AtomicWriteFault, FailuresAfterTheNameExistsAreNoFailure) {
   FaultInjectingFileSystem files;
   files.calls.fail(Call::renameNoReplace, 1, ENOSYS);
   files.calls.fail(Call::unlink, 1, EIO);
-  EXPECT_TRUE(files.writeNewFileAtomically(folder.path().string(), kName, kBytes).written());
+  EXPECT_FALSE(files.writeNewFileAtomically(folder.path().string(), kName, kBytes));
   EXPECT_EQ(fileContent(folder.path() / kName), kBytes);
 }
 

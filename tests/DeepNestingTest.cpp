@@ -101,7 +101,7 @@ TEST_F(DeepSnapshotFile, BuildsAll255LevelsOnASmallStack) {
   constexpr std::int64_t kLevels = 255;
   writeSnapshotFile(nodeChain(kLevels));
   onSmallStack([&] {
-    SkiffwiseSyncExtension extension(platform_, files_);
+    SkiffwiseSyncExtension extension(platform_, files_, files_);
     const auto menu = extension.menu(0);
     ASSERT_NE(menu, nullptr);
     const auto& returned = static_cast<const StandInMenu&>(*menu);
@@ -136,7 +136,7 @@ TEST_F(DeepSnapshotFile, BuildsAll255LevelsOnASmallStack) {
 TEST_F(DeepSnapshotFile, AMillionLevelsGiveNoMenuOnASmallStack) {
   writeSnapshotFile(millionNodes());
   onSmallStack([&] {
-    SkiffwiseSyncExtension extension(platform_, files_);
+    SkiffwiseSyncExtension extension(platform_, files_, files_);
     EXPECT_EQ(extension.menu(0), nullptr);
   });
 }

@@ -200,7 +200,7 @@ TEST_F(Dispatch, NeitherMenuNorChoiceTouchesTheSnapshotFile) {
 TEST_F(Dispatch, FailedRandomSourceFailsTheWriteAndStillLaunches) {
   FaultInjectingFileSystem failing;
   failing.calls.failEvery(SystemCalls::Call::getentropy, EIO);
-  SkiffwiseSyncExtension withoutRandom(platform, failing);
+  SkiffwiseSyncExtension withoutRandom(platform, failing, failing);
   ASSERT_NE(withoutRandom.menu(0), nullptr);
   const auto work = platform.makeItem("", Action::none, "");
   work->setTag(0);
@@ -290,7 +290,7 @@ TEST(DispatchWithoutPermission, UnwritableRequestsFolderIsLoggedAndStillLaunches
     std::filesystem::permissions(exchange / "Requests", std::filesystem::perms(0555));
 
     PosixFileSystem files;
-    SkiffwiseSyncExtension extension(platform, files);
+    SkiffwiseSyncExtension extension(platform, files, files);
     if (!extension.menu(0)) return std::string("no menu");
     const auto work = platform.makeItem("", Action::none, "");
     work->setTag(0);

@@ -89,7 +89,7 @@ class ExtensionFixture : public testing::Test {
   TemporaryDirectory home;
   StandInPlatform platform;
   PosixFileSystem fileSystem;
-  SkiffwiseSyncExtension extension{platform, fileSystem};
+  SkiffwiseSyncExtension extension{platform, fileSystem, fileSystem};
 };
 
 // {"name":..,"path":..,"children":[..]} for building snapshot documents.

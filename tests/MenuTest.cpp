@@ -172,7 +172,7 @@ TEST_F(Menus, RegistersTheWholeFileSystemOnce) {
 
 TEST_F(Menus, CreationAloneMakesNoFolderIcon) {
   publishSnapshot(kSampleTree);
-  SkiffwiseSyncExtension created(platform, fileSystem);
+  SkiffwiseSyncExtension created(platform, fileSystem, fileSystem);
   EXPECT_EQ(created.menu(1), nullptr);
   EXPECT_EQ(platform.folderIconsMade, 0u);
 }
@@ -180,7 +180,7 @@ TEST_F(Menus, CreationAloneMakesNoFolderIcon) {
 TEST_F(Menus, OneFolderIconIsMadeAndSharedByEveryItem) {
   publishSnapshot(kSampleTree);
   const auto firstMenu = extension.menu(0);
-  SkiffwiseSyncExtension other(platform, fileSystem);
+  SkiffwiseSyncExtension other(platform, fileSystem, fileSystem);
   const auto secondMenu = other.menu(0);
   ASSERT_TRUE(firstMenu && secondMenu);
   // A leaf root, a branch item and a branch's own item all show the one icon.

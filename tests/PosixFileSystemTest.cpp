@@ -210,10 +210,9 @@ TEST_P(WriteLands, WithExactlyTheBytesBesideTheFilesAlreadyThere) {
   writeFile(requests / "earlier.json", "earlier request");
 
   PosixFileSystem files;
-  const AtomicWriteResult write =
+  const std::optional<FileFault> fault =
       files.writeNewFileAtomically((root.path() / GetParam().folder).string(), kName, GetParam().bytes);
-  EXPECT_TRUE(write.written()) << write.detail;
-  EXPECT_EQ(write.detail, (requests / kName).string());
+  EXPECT_FALSE(fault) << fault->reason;
 
   EXPECT_EQ(treeOf(requests),
             std::string(kName) + "=" + GetParam().bytes + "\nearlier.json=earlier request\n");
@@ -245,9 +244,9 @@ TEST_P(WriteFails, WithADescriptionAndLeavesEverythingAsItWas) {
     failure.setUp(requests);
     const std::string before = treeOf(root.path());
     PosixFileSystem files;
-    const AtomicWriteResult write =
+    const std::optional<FileFault> fault =
         files.writeNewFileAtomically(requests.string(), kName, std::string(4096, 'r'));
-    const std::string description = write.written() ? "<written>" : write.detail;
+    const std::string description = fault ? fault->reason : "<written>";
     const std::string after = treeOf(root.path());
     fs::permissions(root.path(), fs::perms::owner_all);
     if (fs::is_directory(requests)) fs::permissions(requests, fs::perms::owner_all);

@@ -68,7 +68,7 @@ std::vector<FileURL> manySelectedItems() {
   platform.userDatabaseHome = home.string();
   platform.selection = manySelectedItems();
   PosixFileSystem files;
-  SkiffwiseSyncExtension extension(platform, files);
+  SkiffwiseSyncExtension extension(platform, files, files);
   if (!extension.menu(0)) _exit(1);
   const auto archive = platform.makeItem("", Action::none, "");
   archive->setTag(0);

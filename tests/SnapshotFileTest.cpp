@@ -110,8 +110,13 @@ TEST_P(FaultDuringTheRead, GivesNoMenuAndSaysWhy) {
   writeFile(file, kFirst);
   FaultInjectingFileSystem files;
   files.calls.fail(GetParam().call, GetParam().nth, GetParam().error);
-  EXPECT_EQ(reasonOf(readSnapshotFile(files, file.string())),
-            "cannot read " + file.string() + ": " + std::strerror(GetParam().error));
+  const auto read = readSnapshotFile(files, file.string());
+  EXPECT_EQ(reasonOf(read), "cannot read " + file.string() + ": " + std::strerror(GetParam().error));
+  // The error itself is kept, not only its words.
+  ASSERT_TRUE(std::holds_alternative<NoMenu>(read));
+  const auto* fault = std::get_if<FileFault>(&std::get<NoMenu>(read).why);
+  ASSERT_NE(fault, nullptr);
+  EXPECT_EQ(fault->error, GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FaultDuringTheRead,
@@ -170,7 +175,7 @@ class TornMenus : public ExtensionFixture {
 // request reads the file again.
 TEST_F(TornMenus, GiveNoMenuOnceAndTheNextRequestReadsAgain) {
   FaultInjectingFileSystem files;
-  SkiffwiseSyncExtension torn(platform, files);
+  SkiffwiseSyncExtension torn(platform, files, files);
   publishSnapshot(kFirst);
   ASSERT_NE(torn.menu(0), nullptr);
   files.calls.beforeCall(Call::read, 1, [&] { std::ofstream(snapshotFile(), std::ios::app) << " "; });

@@ -23,7 +23,7 @@ void BM_MenuRequestHeapPeak(benchmark::State& state) {
   CountingPlatform counting(home.platform);
   PosixFileSystem files;
   SkiffwiseSyncExtension extension(state.range(2) == 0 ? static_cast<Platform&>(counting) : home.platform,
-                                   files);
+                                   files, files);
   std::size_t peak = 0;
   for ([[maybe_unused]] auto _ : state) {
     allocation::resetHeapPeak();

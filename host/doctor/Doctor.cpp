@@ -6,7 +6,8 @@
 
 namespace skiffwise {
 
-int runDoctorChecks(const DoctorSetup& setup, FileSystem& files, ProgramRunner& runner, std::ostream& out) {
+int runDoctorChecks(const DoctorSetup& setup, HostFileSystem& files, ProgramRunner& runner,
+                    std::ostream& out) {
   bool failed = false;
   const CheckReport report = [&](const CheckLine& line) {
     failed = failed || line.verdict == CheckLine::Verdict::fail;

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "exchange/FileSystem.h"
+#include "exchange/HostFileSystem.h"
 #include "host/doctor/MacChecks.h"
 #include "platform/posix/ProgramRunner.h"
 
@@ -24,7 +24,7 @@ struct DoctorSetup {
 // Runs every check in order, printing each line to out as soon as it is
 // known. 0 when nothing failed, 1 when something did or out could not be
 // written.
-[[nodiscard]] int runDoctorChecks(const DoctorSetup& setup, FileSystem& files, ProgramRunner& runner,
+[[nodiscard]] int runDoctorChecks(const DoctorSetup& setup, HostFileSystem& files, ProgramRunner& runner,
                                   std::ostream& out);
 
 }  // namespace skiffwise

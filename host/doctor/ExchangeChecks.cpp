@@ -18,17 +18,8 @@ namespace skiffwise {
 
 namespace {
 
-// A host application that runs takes a request within moments; one this old
-// waits for a host that does not.
-constexpr std::chrono::minutes kTakenWithin{10};
-
 const char* const kPublish = "publish a snapshot with skiffwise-host publish, which makes it";
 const char* const kGrant = "give the user read and write access to it (chmod u+rwx)";
-
-std::string withoutTrailingSlash(std::string path) {
-  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
-  return path;
-}
 
 std::string kindText(FileKind kind) {
   switch (kind) {
@@ -59,10 +50,10 @@ std::string ageText(std::chrono::seconds seconds) {
 
 // The mends of a folder's own faults.
 std::string ownerMend(const std::string& path) {
-  return "give it to the user (chown $USER \"" + withoutTrailingSlash(path) + "\"), or remove it";
+  return "give it to the user (chown $USER \"" + withoutTrailingSlashes(path) + "\"), or remove it";
 }
 std::string narrowMend(const std::string& path) {
-  return "take the other users' write access away (chmod go-w \"" + withoutTrailingSlash(path) + "\")";
+  return "take the other users' write access away (chmod go-w \"" + withoutTrailingSlashes(path) + "\")";
 }
 
 std::string modeText(std::uint32_t permissions) {
@@ -92,9 +83,9 @@ std::optional<CheckLine> unfitFolderLine(const std::string& what, const std::str
   return std::nullopt;
 }
 
-CheckLine exchangeDirectoryLine(const std::string& directory, FileSystem& files) {
+CheckLine exchangeDirectoryLine(const std::string& directory, HostFileSystem& files) {
   const std::string what = "exchange directory";
-  const auto status = files.status(withoutTrailingSlash(directory));
+  const auto status = files.status(withoutTrailingSlashes(directory));
   if (const auto* fault = std::get_if<FileFault>(&status)) {
     if (fault->error == ENOENT) return failLine(what, directory + " does not exist", kPublish);
     return failLine(what, "cannot look at " + directory + ": " + fault->reason, kGrant);
@@ -125,7 +116,7 @@ CheckLine exchangeDirectoryLine(const std::string& directory, FileSystem& files)
 // Whether a folder of the exchange directory's is present, or the failure
 // that it is there but unfit; remade tells who makes it again.
 std::variant<bool, CheckLine> lookAtFolder(const std::string& what, const std::string& path,
-                                           const std::string& remade, FileSystem& files) {
+                                           const std::string& remade, HostFileSystem& files) {
   const auto status = files.status(path);
   if (const auto* fault = std::get_if<FileFault>(&status)) {
     if (fault->error == ENOENT) return false;
@@ -136,7 +127,7 @@ std::variant<bool, CheckLine> lookAtFolder(const std::string& what, const std::s
   return true;
 }
 
-CheckLine requestsFolderLine(const std::string& directory, FileSystem& files) {
+CheckLine requestsFolderLine(const std::string& directory, HostFileSystem& files) {
   const std::string what = "Requests folder";
   auto looked = lookAtFolder(what, pathIn(directory, kRequestsFolderName),
                              "the extension makes the folder with the next request", files);
@@ -145,7 +136,7 @@ CheckLine requestsFolderLine(const std::string& directory, FileSystem& files) {
   return okLine(what, "present");
 }
 
-CheckLine hostFoldersLine(const std::string& directory, FileSystem& files) {
+CheckLine hostFoldersLine(const std::string& directory, HostFileSystem& files) {
   const std::string what = "Taken and Rejected folders";
   for (const auto name : {kTakenFolderName, kRejectedFolderName}) {
     auto looked =
@@ -155,7 +146,7 @@ CheckLine hostFoldersLine(const std::string& directory, FileSystem& files) {
   return okLine(what, "the user's own where present; skiffwise-host take makes them when needed");
 }
 
-CheckLine snapshotLine(const std::string& directory, FileSystem& files) {
+CheckLine snapshotLine(const std::string& directory, HostFileSystem& files) {
   const std::string what = "snapshot";
   const std::string path = pathIn(directory, kSnapshotFileName);
   const auto verdict = checkSnapshotFile(files, path);
@@ -207,7 +198,8 @@ CheckLine leftoversLine(const std::string& what, const std::vector<std::string>&
   return line;
 }
 
-void requestLines(const std::string& directory, FileSystem& files, FileTime now, const CheckReport& report) {
+void requestLines(const std::string& directory, HostFileSystem& files, FileTime now,
+                  const CheckReport& report) {
   const std::string what = "requests";
   const auto scanned = scanRequests(files, directory, now);
   if (const auto* fault = std::get_if<FileFault>(&scanned))
@@ -219,7 +211,7 @@ void requestLines(const std::string& directory, FileSystem& files, FileTime now,
   } else {
     const auto oldest = age(waiting.front().modified, now);
     const auto counted = std::to_string(waiting.size()) + " waiting, the oldest for " + ageText(oldest);
-    if (oldest > kTakenWithin) {
+    if (oldest > kAbandonedAfter) {
       report(failLine(what, "the host application is not taking requests: " + counted,
                       "start the host application, or take them with skiffwise-host take"));
     } else {
@@ -227,9 +219,10 @@ void requestLines(const std::string& directory, FileSystem& files, FileTime now,
     }
   }
 
-  report(leftoversLine("temporary files", scan.requests.staleTemporaries, "none stale",
-                       "in Requests older than ten minutes, left by cut-off writes",
-                       "skiffwise-host take removes them, as every host application should"));
+  report(leftoversLine(
+      "temporary files", scan.requests.staleTemporaries, "none stale",
+      "in Requests older than " + std::string(kAbandonedAfterWords) + ", left by cut-off writes",
+      "skiffwise-host take removes them, as every host application should"));
   const auto& empty = scan.emptyAbandonedClaims;
   report(leftoversLine(
       "Taken folders", scan.abandonedClaims,
@@ -241,7 +234,7 @@ void requestLines(const std::string& directory, FileSystem& files, FileTime now,
 
 }  // namespace
 
-void checkExchange(const std::string& exchangeDirectory, FileSystem& files, FileTime now,
+void checkExchange(const std::string& exchangeDirectory, HostFileSystem& files, FileTime now,
                    const CheckReport& report) {
   report(exchangeDirectoryLine(exchangeDirectory, files));
   report(requestsFolderLine(exchangeDirectory, files));

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "exchange/FileSystem.h"
+#include "exchange/HostFileSystem.h"
 #include "host/doctor/CheckLine.h"
 
 namespace skiffwise {
@@ -10,7 +10,7 @@ namespace skiffwise {
 // The checks that every system can make: the exchange directory and its
 // Requests folder, the snapshot as the extension reads it, and the requests
 // waiting for the host application, in that order.
-void checkExchange(const std::string& exchangeDirectory, FileSystem& files, FileTime now,
+void checkExchange(const std::string& exchangeDirectory, HostFileSystem& files, FileTime now,
                    const CheckReport& report);
 
 }  // namespace skiffwise

@@ -20,7 +20,7 @@ namespace {
 const char* const kBundleWhat = "extension bundle";
 
 // The extension inside each application of the folder, in name order.
-std::variant<std::vector<std::string>, FileFault> embeddedExtensions(FileSystem& files,
+std::variant<std::vector<std::string>, FileFault> embeddedExtensions(HostFileSystem& files,
                                                                      const std::string& folder) {
   auto listed = files.listFolder(folder);
   if (auto* fault = std::get_if<FileFault>(&listed)) return std::move(*fault);
@@ -38,7 +38,7 @@ std::variant<std::vector<std::string>, FileFault> embeddedExtensions(FileSystem&
 
 // The bundle to check, or the line that says why there is none: a skip when
 // no bundle was named and none is installed, as off a Mac.
-std::variant<std::string, CheckLine> bundleToCheck(const MacCheckSetup& setup, FileSystem& files) {
+std::variant<std::string, CheckLine> bundleToCheck(const MacCheckSetup& setup, HostFileSystem& files) {
   const std::string named = "name the extension bundle with --bundle PATH";
   if (setup.bundle) {
     const auto status = files.status(*setup.bundle);
@@ -71,7 +71,7 @@ std::variant<std::string, CheckLine> bundleToCheck(const MacCheckSetup& setup, F
 
 }  // namespace
 
-void runMacChecks(const MacCheckSetup& setup, FileSystem& files, ProgramRunner& runner,
+void runMacChecks(const MacCheckSetup& setup, HostFileSystem& files, ProgramRunner& runner,
                   const CheckReport& report) {
   const Tools tools{runner, setup.limit};
   auto chosen = bundleToCheck(setup, files);

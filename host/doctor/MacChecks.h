@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "exchange/FileSystem.h"
+#include "exchange/HostFileSystem.h"
 #include "host/doctor/CheckLine.h"
 #include "platform/posix/ProgramRunner.h"
 
@@ -22,7 +22,7 @@ struct MacCheckSetup {
 // The extension bundle, its registration and its rejections in the system
 // log, in that order. Each asks macOS's own tools wherever they are on PATH;
 // without them (off a Mac) its lines are skips.
-void runMacChecks(const MacCheckSetup& setup, FileSystem& files, ProgramRunner& runner,
+void runMacChecks(const MacCheckSetup& setup, HostFileSystem& files, ProgramRunner& runner,
                   const CheckReport& report);
 
 }  // namespace skiffwise

@@ -22,7 +22,8 @@ bool registersTheProvider(const WholeFile& module) {
 
 }  // namespace
 
-void checkNautilusModules(const std::string& extensionFolder, FileSystem& files, const CheckReport& report) {
+void checkNautilusModules(const std::string& extensionFolder, HostFileSystem& files,
+                          const CheckReport& report) {
   const std::string install =
       "install libskiffwise-nautilus.so there (cmake --install), then quit Files (nautilus -q)";
   auto listed = files.listFolder(extensionFolder);

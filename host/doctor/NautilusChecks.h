@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "exchange/FileSystem.h"
+#include "exchange/HostFileSystem.h"
 #include "host/doctor/CheckLine.h"
 
 namespace skiffwise {
@@ -10,6 +10,7 @@ namespace skiffwise {
 // That exactly one module in Nautilus's extension folder registers the
 // Skiffwise menu provider: none shows no entry, and two make Nautilus
 // refuse the second and show none either.
-void checkNautilusModules(const std::string& extensionFolder, FileSystem& files, const CheckReport& report);
+void checkNautilusModules(const std::string& extensionFolder, HostFileSystem& files,
+                          const CheckReport& report);
 
 }  // namespace skiffwise

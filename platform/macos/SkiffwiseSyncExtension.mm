@@ -12,7 +12,7 @@ namespace {
 // The composition root. Members go in this order so that the extension,
 // which refers to the platform and the files, is destroyed first.
 struct Principal {
-  explicit Principal(id object) : platform(object), extension(platform, files) {}
+  explicit Principal(id object) : platform(object), extension(platform, files, files) {}
   skiffwise::MacPlatform platform;
   skiffwise::PosixFileSystem files;
   skiffwise::SkiffwiseSyncExtension extension;

@@ -25,7 +25,7 @@ namespace {
 class BuiltMenu final : public ChoiceTarget {
  public:
   explicit BuiltMenu(std::vector<FileURL> selection)
-      : platform_(this, std::move(selection), kHostBundleIdentifier), extension_(platform_, files_) {}
+      : platform_(this, std::move(selection), kHostBundleIdentifier), extension_(platform_, files_, files_) {}
 
   // The top items, each with its own reference; none when there is no menu.
   GList* takeItems() {

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <initializer_list>
 #include <memory>
 
+#include "exchange/FilePath.h"
 #include "exchange/FileSizeBounds.h"
+#include "platform/posix/AtomicWrite.h"
 #include "platform/posix/Descriptor.h"
 #include "platform/posix/FaultOf.h"
 #include "platform/posix/FileStatusOf.h"
@@ -20,45 +20,15 @@ namespace skiffwise {
 
 namespace {
 
-bool isOneOf(int error, std::initializer_list<int> errors) {
-  return std::find(errors.begin(), errors.end(), error) != errors.end();
-}
-
-std::string described(const std::string& what, int error) { return what + ": " + std::strerror(error); }
-
-std::string withSlash(const std::string& folder) { return folder.ends_with('/') ? folder : folder + '/'; }
-
-bool writeAll(SystemCalls& calls, int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = calls.write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return false;
-    if (written == 0) {
-      // No progress and no error: give up rather than spin.
-      errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 struct FreeBlock {
   void operator()(char* block) const { std::free(block); }
 };
-
-SystemCalls& operatingSystemCalls() {
-  static SystemCalls calls;
-  return calls;
-}
 
 FileFault tooLarge(std::uint64_t limit) {
   return {0, "larger than " + sizeText(limit), FileFault::Found::tooLarge};
 }
 
 }  // namespace
-
-PosixFileSystem::PosixFileSystem() : calls_(operatingSystemCalls()) {}
 
 std::variant<WholeFile, FileFault> readOpenFile(SystemCalls& calls, int fd, const struct stat& opened,
                                                 std::uint64_t limit) {
@@ -105,8 +75,7 @@ std::variant<WholeFile, FileFault> PosixFileSystem::readWholeFile(const std::str
 }
 
 std::optional<FileFault> PosixFileSystem::createFolderWithParents(const std::string& folder) {
-  std::string path = folder;
-  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+  const std::string path = withoutTrailingSlashes(folder);
   // Every level is tried even past a failure: a sandbox may refuse to look
   // at an ancestor that exists. A level made or found again clears what
   // failed above it.
@@ -115,8 +84,8 @@ std::optional<FileFault> PosixFileSystem::createFolderWithParents(const std::str
     if (calls_.mkdir(level.c_str(), 0700) == 0 || errno == EEXIST) {
       first.reset();
     } else if (!first) {
-      const int error = errno;
-      first = FileFault{error, described("cannot create " + level, error)};
+      const FileFault fault = faultOf(errno);
+      first = described("cannot create " + level, fault);
     }
   };
   for (std::size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1)) {
@@ -136,81 +105,10 @@ bool PosixFileSystem::fillRandom(std::span<unsigned char> bytes) {
   return true;
 }
 
-std::optional<std::string> PosixFileSystem::writeTemporary(const std::string& temporary,
-                                                           std::string_view bytes) {
-  Descriptor file(calls_, calls_.open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
-  if (!file.valid()) {
-    const int error = errno;
-    return described("cannot create " + temporary, error);
-  }
-  std::optional<std::string> failure;
-  if (!writeAll(calls_, file.get(), bytes)) {
-    const int error = errno;
-    failure = described("cannot write " + temporary, error);
-  } else if (calls_.flush(file.get()) != 0) {
-    const int error = errno;
-    failure = described("cannot flush " + temporary + " to disk", error);
-  }
-  if (file.close() != 0 && !failure) {
-    const int error = errno;
-    failure = described("cannot close " + temporary, error);
-  }
-  if (failure) static_cast<void>(calls_.unlink(temporary.c_str()));
-  return failure;
-}
-
-int PosixFileSystem::giveFinalName(const std::string& temporary, const std::string& finalPath) {
-  if (calls_.renameNoReplace(temporary.c_str(), finalPath.c_str()) == 0) return 0;
-  if (!isOneOf(errno, {EINVAL, ENOSYS, ENOTSUP, EOPNOTSUPP})) return errno;
-  if (calls_.link(temporary.c_str(), finalPath.c_str()) == 0) {
-    // The bytes are under their final name: a temporary name left behind is
-    // no failure of the write.
-    static_cast<void>(calls_.unlink(temporary.c_str()));
-    return 0;
-  }
-  if (!isOneOf(errno, {EPERM, ENOSYS, ENOTSUP, EOPNOTSUPP, EXDEV})) return errno;
-  // Without either, the fresh name alone keeps requests apart.
-  if (calls_.rename(temporary.c_str(), finalPath.c_str()) == 0) return 0;
-  return errno;
-}
-
-void PosixFileSystem::flushFolder(const std::string& folder) {
-  Descriptor fd(calls_, calls_.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) static_cast<void>(calls_.flush(fd.get()));
-}
-
-AtomicWriteResult PosixFileSystem::writeNewFileAtomically(const std::string& folder, const std::string& name,
-                                                          std::string_view bytes) {
-  const std::string prefix = withSlash(folder);
-  const std::string finalPath = prefix + name;
-  const std::string temporary = prefix + temporaryNameOf(name);
-
-  if (auto failure = writeTemporary(temporary, bytes)) return {AtomicWriteResult::Outcome::failed, *failure};
-  if (const int error = giveFinalName(temporary, finalPath); error != 0) {
-    static_cast<void>(calls_.unlink(temporary.c_str()));
-    return {AtomicWriteResult::Outcome::failed,
-            described("cannot rename " + temporary + " to " + finalPath, error)};
-  }
-  flushFolder(prefix);
-  return {AtomicWriteResult::Outcome::written, finalPath};
-}
-
-AtomicWriteResult PosixFileSystem::replaceFileAtomically(const std::string& folder, const std::string& name,
-                                                         const std::string& temporaryName,
-                                                         std::string_view bytes) {
-  const std::string prefix = withSlash(folder);
-  const std::string finalPath = prefix + name;
-  const std::string temporary = prefix + temporaryName;
-
-  if (auto failure = writeTemporary(temporary, bytes)) return {AtomicWriteResult::Outcome::failed, *failure};
-  if (calls_.rename(temporary.c_str(), finalPath.c_str()) != 0) {
-    const int error = errno;
-    static_cast<void>(calls_.unlink(temporary.c_str()));
-    return {AtomicWriteResult::Outcome::failed,
-            described("cannot rename " + temporary + " to " + finalPath, error)};
-  }
-  flushFolder(prefix);
-  return {AtomicWriteResult::Outcome::written, finalPath};
+std::optional<FileFault> PosixFileSystem::writeNewFileAtomically(const std::string& folder,
+                                                                 const std::string& name,
+                                                                 std::string_view bytes) {
+  return writeAtomically(calls_, folder, name, temporaryNameOf(name), bytes, FinalName::keepsAnyFile);
 }
 
 }  // namespace skiffwise

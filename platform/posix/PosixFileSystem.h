@@ -1,42 +1,28 @@
 #pragma once
 
 #include "exchange/FileSystem.h"
+#include "exchange/RandomSource.h"
 #include "platform/posix/SystemCalls.h"
 
 namespace skiffwise {
 
-// The file system through POSIX calls, all of them made through calls.
-class PosixFileSystem : public FileSystem {
+// The files that the extension reads and writes, and the random source,
+// through POSIX calls, all of them made through calls, so that a test can
+// fail any one of them.
+class PosixFileSystem : public FileSystem, public RandomSource {
  public:
   // The calls of the operating system itself.
-  PosixFileSystem();
+  PosixFileSystem() : PosixFileSystem(operatingSystemCalls()) {}
   // calls must outlive this object.
   explicit PosixFileSystem(SystemCalls& calls) : calls_(calls) {}
 
   std::variant<WholeFile, FileFault> readWholeFile(const std::string& path, std::uint64_t limit) override;
   std::optional<FileFault> createFolderWithParents(const std::string& path) override;
-  std::variant<std::unique_ptr<Folder>, FileFault> openFolder(const std::string& path) override;
-  AtomicWriteResult writeNewFileAtomically(const std::string& folder, const std::string& name,
-                                           std::string_view bytes) override;
+  std::optional<FileFault> writeNewFileAtomically(const std::string& folder, const std::string& name,
+                                                  std::string_view bytes) override;
   bool fillRandom(std::span<unsigned char> bytes) override;
 
-  AtomicWriteResult replaceFileAtomically(const std::string& folder, const std::string& name,
-                                          const std::string& temporaryName, std::string_view bytes) override;
-  std::variant<std::vector<FolderEntry>, FileFault> listFolder(const std::string& path) override;
-  std::variant<FileStatus, FileFault> status(const std::string& path) override;
-  std::optional<FileFault> removeFile(const std::string& path) override;
-  std::optional<FileFault> checkFolderAccess(const std::string& path) override;
-  std::variant<std::unique_ptr<FolderWatch>, FileFault> watchFolder(const std::string& path) override;
-
  private:
-  // Gives the temporary file its final name without replacing a file that
-  // bears it; returns 0 or an errno.
-  int giveFinalName(const std::string& temporary, const std::string& finalPath);
-  // Creates temporary, writes bytes into it and flushes it; a description
-  // of the failure, with temporary already removed, or none.
-  std::optional<std::string> writeTemporary(const std::string& temporary, std::string_view bytes);
-  void flushFolder(const std::string& folder);
-
   SystemCalls& calls_;
 };
 

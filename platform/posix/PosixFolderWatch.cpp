@@ -14,7 +14,7 @@
 
 #include "platform/posix/Descriptor.h"
 #include "platform/posix/FaultOf.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 
 namespace skiffwise {
 
@@ -125,7 +125,8 @@ std::variant<WatchEvent, FileFault> PosixFolderWatch::waitForChange() {
 
 }  // namespace
 
-std::variant<std::unique_ptr<FolderWatch>, FileFault> PosixFileSystem::watchFolder(const std::string& path) {
+std::variant<std::unique_ptr<FolderWatch>, FileFault> PosixHostFileSystem::watchFolder(
+    const std::string& path) {
   const int watched = calls_.openWatch(path.c_str());
   if (watched < 0) return faultOf(errno);
   std::array<int, 2> stop{};

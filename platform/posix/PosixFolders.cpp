@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <functional>
 
+#include "exchange/FilePath.h"
+#include "platform/posix/AtomicWrite.h"
 #include "platform/posix/Descriptor.h"
 #include "platform/posix/FaultOf.h"
 #include "platform/posix/FileStatusOf.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "platform/posix/ReadOpenFile.h"
 
 namespace skiffwise {
@@ -191,35 +193,40 @@ class PosixFolder final : public Folder {
 
 }  // namespace
 
-std::variant<std::unique_ptr<Folder>, FileFault> PosixFileSystem::openFolder(const std::string& path) {
+std::variant<std::unique_ptr<Folder>, FileFault> PosixHostFileSystem::openFolder(const std::string& path) {
   // A final "/" would have the link there followed.
-  std::string own = path;
-  while (own.size() > 1 && own.ends_with('/')) own.pop_back();
-  return PosixFolder::openFolderAt(calls_, AT_FDCWD, own);
+  return PosixFolder::openFolderAt(calls_, AT_FDCWD, withoutTrailingSlashes(path));
 }
 
-std::variant<std::vector<FolderEntry>, FileFault> PosixFileSystem::listFolder(const std::string& path) {
+std::variant<std::vector<FolderEntry>, FileFault> PosixHostFileSystem::listFolder(const std::string& path) {
   const int fd = calls_.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return faultOf(errno);
   return entriesOf(calls_, fd, [&](const std::string& name) -> std::optional<FileKind> {
-    const auto found = status((path.ends_with('/') ? path : path + '/') + name);
+    const auto found = status(pathIn(path, name));
     if (const auto* entry = std::get_if<FileStatus>(&found)) return entry->kind;
     return std::nullopt;
   });
 }
 
-std::variant<FileStatus, FileFault> PosixFileSystem::status(const std::string& path) {
+std::variant<FileStatus, FileFault> PosixHostFileSystem::status(const std::string& path) {
   struct stat status {};
   if (calls_.lstat(path.c_str(), &status) != 0) return faultOf(errno);
   return fileStatusOf(status, calls_.user());
 }
 
-std::optional<FileFault> PosixFileSystem::removeFile(const std::string& path) {
+std::optional<FileFault> PosixHostFileSystem::removeFile(const std::string& path) {
   return outcomeOf(calls_.unlink(path.c_str()));
 }
 
-std::optional<FileFault> PosixFileSystem::checkFolderAccess(const std::string& path) {
+std::optional<FileFault> PosixHostFileSystem::checkFolderAccess(const std::string& path) {
   return outcomeOf(calls_.access(path.c_str(), R_OK | W_OK | X_OK));
+}
+
+std::optional<FileFault> PosixHostFileSystem::replaceFileAtomically(const std::string& folder,
+                                                                    const std::string& name,
+                                                                    const std::string& temporaryName,
+                                                                    std::string_view bytes) {
+  return writeAtomically(calls_, folder, name, temporaryName, bytes, FinalName::replacesAnyFile);
 }
 
 }  // namespace skiffwise

@@ -171,4 +171,9 @@ uid_t SystemCalls::user() const { return ::geteuid(); }
 
 #undef SKIFFWISE_FAIL_IF_ASKED
 
+SystemCalls& operatingSystemCalls() {
+  static SystemCalls calls;
+  return calls;
+}
+
 }  // namespace skiffwise

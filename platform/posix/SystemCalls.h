@@ -77,4 +77,7 @@ class SystemCalls {
   virtual void observed(struct stat&) {}
 };
 
+// The calls of the operating system itself, one for the process.
+[[nodiscard]] SystemCalls& operatingSystemCalls();
+
 }  // namespace skiffwise

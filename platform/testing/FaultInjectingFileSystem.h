@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "platform/posix/SystemCalls.h"
 
 namespace skiffwise {
@@ -59,11 +59,12 @@ struct FaultInjectingCallsHolder {
 };
 }  // namespace detail
 
-// The POSIX file system over calls that a test controls, like leveldb's
+// The POSIX files, the host kit's and so the extension's too, and the
+// random source, over calls that a test controls, like leveldb's
 // fault-injecting environments.
-class FaultInjectingFileSystem final : private detail::FaultInjectingCallsHolder, public PosixFileSystem {
+class FaultInjectingFileSystem final : private detail::FaultInjectingCallsHolder, public PosixHostFileSystem {
  public:
-  FaultInjectingFileSystem() : PosixFileSystem(detail::FaultInjectingCallsHolder::calls) {}
+  FaultInjectingFileSystem() : PosixHostFileSystem(detail::FaultInjectingCallsHolder::calls) {}
   using detail::FaultInjectingCallsHolder::calls;
 };
 

@@ -13,7 +13,7 @@
 
 #include "exchange/ExchangeDirectory.h"
 #include "host/SnapshotCheck.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/ExtensionVerdict.h"
 #include "tests/host/FileTimes.h"
@@ -68,7 +68,7 @@ class CheckVerdict : public testing::Test {
   TemporaryDirectory home;
   const std::string exchange = exchangeDirectoryPath(home.path().string());
   const std::string snapshot = exchange + std::string(kSnapshotFileName);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
 };
 
 const std::string kLeaf = nodeText("L", "/l");

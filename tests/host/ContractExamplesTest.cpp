@@ -12,7 +12,7 @@
 
 #include "exchange/MoveRequest.h"
 #include "host/SnapshotCheck.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
 #include "tests/support/FileContent.h"
@@ -26,7 +26,7 @@ TEST(ContractExamples, EachDocumentGetsTheVerdictTheContractGives) {
   const std::regex row(R"(^\| ([^|]+) \| `(.+)` \| `(.+)` \|$)");
   const TemporaryDirectory folder;
   const std::string path = (folder.path() / "example.json").string();
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   std::size_t rows = 0;
   std::istringstream lines(*contract);
   for (std::string line; std::getline(lines, line);) {
@@ -105,7 +105,7 @@ TEST(ContractExamples, ExactlyTheMembersReadRefuseADocumentWhenRepeated) {
 
   const TemporaryDirectory folder;
   const std::string path = (folder.path() / "example.json").string();
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   const Members node = membersOf(read.at("a node"), "");
   const auto verdict = [&](std::size_t topTwice, std::size_t nodeTwice) {
     std::string roots = "[";

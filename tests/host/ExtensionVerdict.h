@@ -36,7 +36,7 @@ inline std::optional<MenuShape> extensionMenu(const std::string& home) {
   platform.userDatabase = StandInPlatform::UserDatabase::entryWithHome;
   platform.userDatabaseHome = home;
   PosixFileSystem files;
-  SkiffwiseSyncExtension extension(platform, files);
+  SkiffwiseSyncExtension extension(platform, files, files);
   const auto menu = extension.menu(0);
   if (!menu) return std::nullopt;
   MenuShape shape;

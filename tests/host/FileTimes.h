@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "exchange/FileSystem.h"
+#include "exchange/HostFileSystem.h"
 
 namespace skiffwise {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "exchange/SnapshotBuilder.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
 #include "tests/support/Unprivileged.h"
@@ -54,7 +54,7 @@ class FolderTreeTest : public testing::Test {
 
   TemporaryDirectory scratch;
   const std::string root = (scratch.path() / "tree").string();
-  PosixFileSystem files;
+  PosixHostFileSystem files;
 };
 
 TEST_F(FolderTreeTest, SubfoldersBecomeNodesInNameOrderWithTheirAbsolutePaths) {
@@ -100,7 +100,7 @@ TEST_F(FolderTreeTest, AnUnreadableSubfolderIsSkippedWithAWarningAndAnUnreadable
   fs::permissions(scratch.path(), fs::perms::all);
   fs::permissions(root + "/shut", fs::perms::none);
   const std::string report = reportOfUnprivilegedChild([&] {
-    PosixFileSystem own;
+    PosixHostFileSystem own;
     auto tree = snapshotOfFolderTree(own, root, kMaxSnapshotDepth, kGenerated);
     if (!std::holds_alternative<FolderTree>(tree)) return std::get<FileFault>(tree).reason;
     const auto& walkedTree = std::get<FolderTree>(tree);

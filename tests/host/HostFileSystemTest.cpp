@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using Call = SystemCalls::Call;
 
 // The folder at path, opened through files, or none after failing the test.
-std::unique_ptr<Folder> opened(FileSystem& files, const std::string& path) {
+std::unique_ptr<Folder> opened(skiffwise::HostFileSystem& files, const std::string& path) {
   auto folder = files.openFolder(path);
   if (auto* fault = std::get_if<FileFault>(&folder)) {
     ADD_FAILURE() << path << ": " << fault->reason;
@@ -41,10 +41,12 @@ std::unique_ptr<Folder> opened(FileSystem& files, const std::string& path) {
 class HostFileSystem : public testing::Test {
  protected:
   std::string at(const std::string& name) const { return (folder.path() / name).string(); }
-  std::unique_ptr<Folder> base(FileSystem& through) const { return opened(through, folder.path().string()); }
+  std::unique_ptr<Folder> base(skiffwise::HostFileSystem& through) const {
+    return opened(through, folder.path().string());
+  }
 
   TemporaryDirectory folder;
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   FaultInjectingFileSystem faulty;
 };
 
@@ -58,10 +60,9 @@ int errorOf(const std::variant<T, FileFault>& result) {
 TEST_F(HostFileSystem, ReplaceGivesTheNewBytesUnderTheNameAndLeavesNoTemporary) {
   for (const bool existed : {false, true}) {
     if (existed) writeFile(at("snapshot"), "old");
-    const auto written =
+    const auto fault =
         files.replaceFileAtomically(folder.path().string(), "snapshot", ".snapshot.tmp", "new");
-    ASSERT_TRUE(written.written()) << written.detail;
-    EXPECT_EQ(written.detail, at("snapshot"));
+    ASSERT_FALSE(fault) << fault->reason;
     EXPECT_EQ(fileContent(at("snapshot")), "new");
     EXPECT_FALSE(fs::exists(at(".snapshot.tmp")));
   }
@@ -74,7 +75,7 @@ TEST_F(HostFileSystem, ReplaceFlushesTheFileBeforeItsRenameAndTheFolderAfter) {
     seen.push_back("rename after " + std::to_string(faulty.calls.count(Call::flush)) + " flush, reads " +
                    fileContent(at("snapshot")).value_or("nothing"));
   });
-  ASSERT_TRUE(faulty.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new").written());
+  ASSERT_FALSE(faulty.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new"));
   EXPECT_EQ(seen, std::vector<std::string>{"rename after 1 flush, reads old"});
   EXPECT_EQ(faulty.calls.count(Call::flush), 2u);
 }
@@ -93,10 +94,11 @@ TEST_F(HostFileSystem, AFailedReplaceLeavesTheOldFileAndNoTemporary) {
     writeFile(at("snapshot"), "old");
     FaultInjectingFileSystem failing;
     failing.calls.fail(c.call, 1, c.error);
-    const auto written = failing.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new");
-    EXPECT_FALSE(written.written()) << c.detail;
-    EXPECT_TRUE(written.detail.starts_with(c.detail + at(".t"))) << written.detail;
-    EXPECT_TRUE(written.detail.ends_with(std::strerror(c.error))) << written.detail;
+    const auto fault = failing.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new");
+    ASSERT_TRUE(fault) << c.detail;
+    EXPECT_TRUE(fault->reason.starts_with(c.detail + at(".t"))) << fault->reason;
+    EXPECT_TRUE(fault->reason.ends_with(std::strerror(c.error))) << fault->reason;
+    EXPECT_EQ(fault->error, c.error) << c.detail;
     EXPECT_EQ(fileContent(at("snapshot")), "old");
     EXPECT_FALSE(fs::exists(at(".t"))) << c.detail;
   }
@@ -105,7 +107,7 @@ TEST_F(HostFileSystem, AFailedReplaceLeavesTheOldFileAndNoTemporary) {
 TEST_F(HostFileSystem, ReplaceNeverWritesThroughATemporaryNameThatExists) {
   writeFile(at("snapshot"), "old");
   writeFile(at(".t"), "someone else's");
-  EXPECT_FALSE(files.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new").written());
+  EXPECT_TRUE(files.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new"));
   EXPECT_EQ(fileContent(at("snapshot")), "old");
   EXPECT_EQ(fileContent(at(".t")), "someone else's");
 }
@@ -165,14 +167,17 @@ TEST_F(HostFileSystem, InjectedFaultsOfEachCallReachTheCaller) {
   const struct {
     const char* label;
     Call call;
-    std::function<int(FileSystem&)> operation;
+    std::function<int(skiffwise::HostFileSystem&)> operation;
   } cases[] = {
-      {"list", Call::open, [&](FileSystem& f) { return errorOf(f.listFolder(base)); }},
-      {"status", Call::lstat, [&](FileSystem& f) { return errorOf(f.status(at("file"))); }},
-      {"remove file", Call::unlink, [&](FileSystem& f) { return errorOf(f.removeFile(at("file"))); }},
-      {"open folder", Call::openat, [&](FileSystem& f) { return errorOf(f.openFolder(base)); }},
-      {"open folder: status", Call::fstat, [&](FileSystem& f) { return errorOf(f.openFolder(base)); }},
-      {"watch", Call::openWatch, [&](FileSystem& f) { return errorOf(f.watchFolder(base)); }},
+      {"list", Call::open, [&](skiffwise::HostFileSystem& f) { return errorOf(f.listFolder(base)); }},
+      {"status", Call::lstat, [&](skiffwise::HostFileSystem& f) { return errorOf(f.status(at("file"))); }},
+      {"remove file", Call::unlink,
+       [&](skiffwise::HostFileSystem& f) { return errorOf(f.removeFile(at("file"))); }},
+      {"open folder", Call::openat,
+       [&](skiffwise::HostFileSystem& f) { return errorOf(f.openFolder(base)); }},
+      {"open folder: status", Call::fstat,
+       [&](skiffwise::HostFileSystem& f) { return errorOf(f.openFolder(base)); }},
+      {"watch", Call::openWatch, [&](skiffwise::HostFileSystem& f) { return errorOf(f.watchFolder(base)); }},
   };
   // The same of the operations in an open folder.
   const struct {
@@ -346,7 +351,7 @@ TEST_F(HostFileSystem, ALockIsHeldUntilItsObjectGoesOrItsProcessDies) {
   ASSERT_EQ(pipe(ready), 0);
   const pid_t child = fork();
   if (child == 0) {
-    PosixFileSystem own;
+    PosixHostFileSystem own;
     auto lock = opened(own, at("claim"))->lockExclusively();
     const char byte = std::holds_alternative<FileFault>(lock) ? 'n' : 'y';
     static_cast<void>(write(ready[1], &byte, 1));
@@ -364,7 +369,7 @@ TEST_F(HostFileSystem, ALockIsHeldUntilItsObjectGoesOrItsProcessDies) {
   EXPECT_EQ(errorOf(claim->lockExclusively()), 0);
 }
 
-std::unique_ptr<FolderWatch> watching(FileSystem& files, const std::string& path) {
+std::unique_ptr<FolderWatch> watching(skiffwise::HostFileSystem& files, const std::string& path) {
   auto watch = files.watchFolder(path);
   if (auto* fault = std::get_if<FileFault>(&watch)) ADD_FAILURE() << fault->reason;
   return std::holds_alternative<FileFault>(watch) ? nullptr

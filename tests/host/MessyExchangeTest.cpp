@@ -21,7 +21,7 @@
 
 #include "exchange/MoveRequest.h"
 #include "exchange/RequestFileName.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tests/host/FileTimes.h"
 #include "tests/host/HostTool.h"
 #include "tests/support/FirstFolderToExchange.h"
@@ -36,11 +36,11 @@ using MessyExchange = HostTool;
 
 constexpr auto kWithinASecond = std::chrono::seconds(1);
 
-std::string writeRequest(PosixFileSystem& files, const std::string& requests, const std::string& dest) {
+std::string writeRequest(PosixHostFileSystem& files, const std::string& requests, const std::string& dest) {
   static_cast<void>(files.createFolderWithParents(requests));
   const std::string name = *newRequestFileName(files);
-  const auto written = files.writeNewFileAtomically(requests, name, *writeMoveRequest({"ask", dest, {"/s"}}));
-  EXPECT_TRUE(written.written()) << written.detail;
+  const auto fault = files.writeNewFileAtomically(requests, name, *writeMoveRequest({"ask", dest, {"/s"}}));
+  EXPECT_FALSE(fault) << fault->reason;
   return name;
 }
 
@@ -98,7 +98,7 @@ std::string treeOf(const fs::path& root) {
 
 TEST_F(MessyExchange, AWatchWhoseTakenIsRemovedDeliversTheNextAndStopsOnSigterm) {
   const fs::path out = scratch.path() / "out";
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   const std::string first = writeRequest(files, requests, "/first");
   const pid_t watcher = spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string()});
   ASSERT_EQ(linesWithin(out, 1, std::chrono::seconds(30)).size(), 1u);
@@ -117,7 +117,7 @@ TEST_F(MessyExchange, AWatchWhoseTakenIsRemovedDeliversTheNextAndStopsOnSigterm)
 TEST_F(MessyExchange, AWatchDeliversWhatIsWrittenAfterRequestsWasRemovedMovedOrMadeAgain) {
   const fs::path out = scratch.path() / "out";
   const pid_t watcher = spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string()});
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   writeRequest(files, requests, "/first");
   ASSERT_EQ(linesWithin(out, 1, std::chrono::seconds(30)).size(), 1u);
 
@@ -136,7 +136,7 @@ TEST_F(MessyExchange, AWatchDeliversWhatIsWrittenAfterRequestsWasRemovedMovedOrM
 
 TEST_F(MessyExchange, AWatchWhoseExchangeDirectoryGoesExitsOneAndSaysSo) {
   const fs::path err = scratch.path() / "err";
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   static_cast<void>(files.createFolderWithParents(requests));
   const pid_t watcher = spawnProgram(command(homeArgs({"take", "--watch"})), {.err = err.string()});
   // Taking part in the watch once a request was delivered.
@@ -154,7 +154,7 @@ TEST_F(MessyExchange, AWatchWhoseExchangeDirectoryGoesExitsOneAndSaysSo) {
 }
 
 TEST_F(MessyExchange, ATerabyteRequestIsRejectedAndTheOneBehindItDelivered) {
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   const std::string huge = writeRequest(files, requests, "/huge");
   fs::resize_file(pathIn(requests, huge), std::uintmax_t{1} << 40);
   setModified(pathIn(requests, huge), {1'600'000'000, 0});
@@ -189,7 +189,7 @@ TEST_F(MessyExchange, FoldersThatAreLinksLeaveTheFolderOutsideAsItWas) {
     SCOPED_TRACE(std::string(name));
     fs::remove_all(firstFolderToExchange(home.path()));
     const TemporaryDirectory outside;
-    PosixFileSystem files;
+    PosixHostFileSystem files;
     writeRequest(files, outside.path().string(), "/outside");
     writeFileModified(outside.path() / ".0A8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json.part", "{",
                       {1'600'000'000, 0});
@@ -224,7 +224,7 @@ TEST_F(MessyExchange, RequestsSwappedForLinksAreNeverDeliveredWithTheLinkTargets
   const std::string targetText = *writeMoveRequest({"ask", "/target", {"/secret"}});
   writeFile(target, targetText);
   const fs::path out = scratch.path() / "out";
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   static_cast<void>(files.createFolderWithParents(requests));
   const pid_t watcher = spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string()});
   std::set<std::string> names;
@@ -285,7 +285,7 @@ TEST_F(MessyExchange, EverythingMadeInAndAboveTheExchangeDirectoryIsPrivateWhate
     fs::remove_all(firstFolderToExchange(home.path()));
     const mode_t before = umask(mask);
     EXPECT_EQ(run(homeArgs({"publish", document})).status, 0);
-    PosixFileSystem files;
+    PosixHostFileSystem files;
     writeRequest(files, requests, "/d");
     writeFile(pathIn(requests, "0A8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json"), "{");
     fs::permissions(pathIn(requests, "0A8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json"), fs::perms(0600));
@@ -312,7 +312,7 @@ TEST_F(MessyExchange, EverythingMadeInAndAboveTheExchangeDirectoryIsPrivateWhate
 // between printing it and removing it.
 TEST_F(MessyExchange, TakersKilledAtRandomLoseNothingAndRepeatOnlyWhatTheyCouldNotRemove) {
   constexpr int kRequests = 2000;
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   static_cast<void>(files.createFolderWithParents(requests));
   std::set<std::string> written;
   std::atomic<bool> writing{true};
@@ -427,7 +427,7 @@ TEST_F(MessyExchange, AFailedStandardOutputIsSaidAndExitsOne) {
   const auto doctor = runWith(homeArgs({"doctor"}), {.out = kFullDevice});
   EXPECT_EQ(doctor.status, 1);
   EXPECT_EQ(doctor.err, full);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   writeRequest(files, requests, "/d");
   const auto take = runWith(homeArgs({"take"}), {.out = kFullDevice});
   EXPECT_EQ(take.status, 1);

@@ -9,7 +9,7 @@
 
 #include "exchange/MoveRequest.h"
 #include "exchange/RequestFileName.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tests/host/FileTimes.h"
 #include "tests/host/HostTool.h"
 
@@ -67,16 +67,15 @@ TEST_F(PrintedNames, TakeEscapesItsMessagesButNotItsJsonLines) {
   expectNoForgedLine(unreadable.err);
   fs::remove(pathIn(forgingExchange, kRequestsFolderName));
 
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   const std::string requestsFolder = pathIn(forgingExchange, kRequestsFolderName);
   files.createFolderWithParents(requestsFolder);
   const std::string dest = "/a\\b" + kForging;
   const std::string good = *newRequestFileName(files);
-  ASSERT_TRUE(
-      files.writeNewFileAtomically(requestsFolder, good, *writeMoveRequest({"ask", dest, {"/s"}})).written());
+  ASSERT_FALSE(files.writeNewFileAtomically(requestsFolder, good, *writeMoveRequest({"ask", dest, {"/s"}})));
   // A request that cannot be read, and at first nowhere to put it aside.
   const std::string bad = *newRequestFileName(files);
-  ASSERT_TRUE(files.writeNewFileAtomically(requestsFolder, bad, "{}").written());
+  ASSERT_FALSE(files.writeNewFileAtomically(requestsFolder, bad, "{}"));
   const std::string rejectedFolder = pathIn(forgingExchange, kRejectedFolderName);
   writeFile(rejectedFolder, "");
   const auto refused = run({"take", "--home", forgingHome.string()});

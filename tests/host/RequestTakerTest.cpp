@@ -14,7 +14,7 @@
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/FileSizeBounds.h"
 #include "host/HostPaths.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
@@ -92,7 +92,7 @@ class RequestTakerTest : public testing::Test {
   const std::string requests = pathIn(exchange, kRequestsFolderName);
   const std::string taken = pathIn(exchange, kTakenFolderName);
   const std::string rejected = pathIn(exchange, kRejectedFolderName);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
 };
 
 TEST_F(RequestTakerTest, TakesOldestFirstThenByNameAndRemovesOnlyWhatIsDone) {
@@ -101,7 +101,7 @@ TEST_F(RequestTakerTest, TakesOldestFirstThenByNameAndRemovesOnlyWhatIsDone) {
   queue(1, requestText("first"), {kNow.seconds - 10, 4});
   queue(0, requestText("fourth"), {kNow.seconds - 9, 0});
   {
-    RequestTaker taker(files, exchange);
+    RequestTaker taker(files, files, exchange);
     EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"first", "second", "third", "fourth", "none"}));
     EXPECT_EQ(namesIn(requests), std::vector<std::string>{});
   }
@@ -113,7 +113,7 @@ TEST_F(RequestTakerTest, ARequestNotDoneIsDeliveredAgainByTheNextTaker) {
   queue(1, requestText("first"), {kNow.seconds - 10, 0});
   queue(2, requestText("second"), {kNow.seconds - 5, 0});
   {
-    RequestTaker dying(files, exchange);
+    RequestTaker dying(files, files, exchange);
     const auto next = dying.next(kNow);
     ASSERT_EQ(described(next), "first");
     // Claimed: out of Requests, and held.
@@ -122,7 +122,7 @@ TEST_F(RequestTakerTest, ARequestNotDoneIsDeliveredAgainByTheNextTaker) {
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(std::get<FileFault>(lockOf(pathIn(taken, own[0]))).error, EWOULDBLOCK);
   }
-  RequestTaker next(files, exchange);
+  RequestTaker next(files, files, exchange);
   EXPECT_EQ(takeAll(next), (std::vector<std::string>{"first", "second", "none"}));
 }
 
@@ -144,7 +144,7 @@ TEST_F(RequestTakerTest, TakesOverTheClaimsOfDeadTakersFirstAndLeavesLiveOnesAlo
   const auto held = lockOf(pathIn(taken, alive));
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<FileLock>>(held));
 
-  RequestTaker taker(files, exchange);
+  RequestTaker taker(files, files, exchange);
   EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"dead, earlier", "dead, later", "waiting", "none"}));
   EXPECT_FALSE(fs::exists(pathIn(taken, dead)));
   // A dead taker's empty folder goes too.
@@ -157,7 +157,7 @@ TEST_F(RequestTakerTest, UnreadableRequestsGoToRejectedWithTheirReason) {
   queue(1, R"({"op":"ask","dest":"\/d"})", {kNow.seconds - 30, 0});
   queue(2, requestText("readable"), {kNow.seconds - 20, 0});
   queue(3, "", {kNow.seconds - 10, 0});
-  RequestTaker taker(files, exchange);
+  RequestTaker taker(files, files, exchange);
   EXPECT_EQ(takeAll(taker),
             (std::vector<std::string>{
                 "rejected " + requestName(1) + R"(: line 1, column 26: document: missing member "sources")",
@@ -173,7 +173,7 @@ TEST_F(RequestTakerTest, RemovesStaleTemporariesAndLeavesEverythingElse) {
   writeFileModified(pathIn(requests, young), "{", {kNow.seconds - 599, 0});
   writeFileModified(pathIn(requests, "notes.txt"), "", {kNow.seconds - 3600, 0});
   fs::create_directory(pathIn(requests, requestName(3)));
-  RequestTaker taker(files, exchange);
+  RequestTaker taker(files, files, exchange);
   EXPECT_EQ(takeAll(taker), std::vector<std::string>{"none"});
   EXPECT_EQ(namesIn(requests), (std::vector<std::string>{young, requestName(3), "notes.txt"}));
   // Nothing to claim, so nothing made.
@@ -182,7 +182,7 @@ TEST_F(RequestTakerTest, RemovesStaleTemporariesAndLeavesEverythingElse) {
 
 TEST_F(RequestTakerTest, AMissingExchangeDirectoryHoldsNoRequestAndStaysMissing) {
   fs::remove_all(exchange);
-  RequestTaker taker(files, exchange);
+  RequestTaker taker(files, files, exchange);
   EXPECT_EQ(described(taker.next(kNow)), "none");
   EXPECT_FALSE(fs::exists(exchange));
 }
@@ -193,7 +193,7 @@ TEST_F(RequestTakerTest, ARequestClaimedElsewhereFirstIsPassedOver) {
   FaultInjectingFileSystem racing;
   // Another taker's rename gets there first.
   racing.calls.beforeCall(Call::renameat, 1, [&] { fs::remove(pathIn(requests, requestName(1))); });
-  RequestTaker taker(racing, exchange);
+  RequestTaker taker(racing, racing, exchange);
   EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"kept", "none"}));
 }
 
@@ -207,7 +207,7 @@ TEST_F(RequestTakerTest, AFolderOfItsOwnIsFoundPastAnotherTakersTakeOver) {
     ASSERT_EQ(made.size(), 1u);
     otherTaker = std::get<std::unique_ptr<FileLock>>(lockOf(pathIn(taken, made[0])));
   });
-  RequestTaker taker(racing, exchange);
+  RequestTaker taker(racing, racing, exchange);
   EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"first", "none"}));
 }
 
@@ -229,7 +229,7 @@ TEST_F(RequestTakerTest, FaultsOfTheExchangeDirectoryReachTheCaller) {
   for (const auto& c : cases) {
     FaultInjectingFileSystem failing;
     failing.calls.fail(c.call, c.nth, EACCES);
-    RequestTaker taker(failing, exchange);
+    RequestTaker taker(failing, failing, exchange);
     EXPECT_EQ(described(taker.next(kNow)), c.described);
     EXPECT_EQ(namesIn(requests), std::vector<std::string>{requestName(1)});
   }
@@ -242,7 +242,7 @@ TEST_F(RequestTakerTest, ARejectThatCannotBeMovedStaysClaimedAndSaysSo) {
   failing.calls.fail(Call::renameat, 2, EIO);
   std::string own;
   {
-    RequestTaker taker(failing, exchange);
+    RequestTaker taker(failing, failing, exchange);
     const std::string said = described(taker.next(kNow));
     own = pathIn(taken, namesIn(taken).at(0));
     EXPECT_EQ(said, "rejected " + requestName(1) +
@@ -271,7 +271,7 @@ class MessyFileSystemTest : public RequestTakerTest {
 TEST_F(MessyFileSystemTest, AClaimFolderRemovedMidRunIsMadeAgain) {
   queue(1, requestText("first"), {kNow.seconds - 30, 0});
   queue(2, requestText("second"), {kNow.seconds - 20, 0});
-  RequestTaker taker(faulty, exchange);
+  RequestTaker taker(faulty, faulty, exchange);
   auto first = taker.next(kNow);
   ASSERT_EQ(described(first), "first");
   ASSERT_FALSE(taker.done(std::get<TakenRequest>(first)));
@@ -285,7 +285,7 @@ TEST_F(MessyFileSystemTest, AClaimFolderRemovedMidRunIsMadeAgain) {
 
 TEST_F(MessyFileSystemTest, RequestsRemovedAndMadeAgainIsTakenFrom) {
   queue(1, requestText("first"), {kNow.seconds - 30, 0});
-  RequestTaker taker(faulty, exchange);
+  RequestTaker taker(faulty, faulty, exchange);
   EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"first", "none"}));
   fs::remove_all(requests);
   fs::create_directory(requests);
@@ -323,7 +323,7 @@ TEST_F(MessyFileSystemTest, ARequestSwappedAfterListingIsRejectedUnread) {
       fs::remove(pathIn(requests, requestName(1)));
       c.swap(pathIn(requests, requestName(1)));
     });
-    RequestTaker taker(faulty, exchange);
+    RequestTaker taker(faulty, faulty, exchange);
     EXPECT_EQ(takeAll(taker),
               (std::vector<std::string>{"rejected " + requestName(1) + ": " + c.reason, "none"}));
     EXPECT_EQ(namesIn(rejected), std::vector<std::string>{requestName(1)});
@@ -338,7 +338,7 @@ TEST_F(MessyFileSystemTest, AnOversizedRequestIsRejectedUnreadAndTheNextDelivere
   ASSERT_EQ(truncate(huge.c_str(), off_t{1} << 40), 0);
   setModified(huge, {kNow.seconds - 30, 0});
   queue(2, requestText("behind it"), {kNow.seconds - 20, 0});
-  RequestTaker taker(faulty, exchange);
+  RequestTaker taker(faulty, faulty, exchange);
   EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"rejected " + requestName(1) + ": larger than 64 MiB",
                                                       "behind it", "none"}));
   EXPECT_EQ(faulty.calls.count(Call::read), 2u);
@@ -349,7 +349,7 @@ TEST_F(MessyFileSystemTest, AtTheBoundARequestIsStillRead) {
   const std::string text = requestText("long");
   writeFileModified(pathIn(requests, requestName(1)),
                     text + std::string(kMaxRequestFileSize - text.size(), ' '), {kNow.seconds - 30, 0});
-  RequestTaker taker(faulty, exchange);
+  RequestTaker taker(faulty, faulty, exchange);
   EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"long", "none"}));
 }
 
@@ -389,7 +389,7 @@ TEST_F(MessyFileSystemTest, FoldersThatAreLinksOrAnotherUsersStopTheTakerAndTouc
       fs::create_directories(c.folder);
       foreign.calls.belongToAnotherUser(c.folder);
     }
-    RequestTaker taker(foreign, exchange);
+    RequestTaker taker(foreign, foreign, exchange);
     EXPECT_EQ(takeAll(taker).back(), c.fault);
     EXPECT_EQ(
         namesIn(outside.path().string()),
@@ -408,7 +408,7 @@ TEST_F(MessyFileSystemTest, AStopAskedEndsTheClaimLoop) {
     fs::remove(pathIn(requests, requestName(1)));
     stop = true;
   });
-  RequestTaker taker(faulty, exchange, [&] { return stop; });
+  RequestTaker taker(faulty, faulty, exchange, [&] { return stop; });
   EXPECT_EQ(described(taker.next(kNow)), "none");
   EXPECT_EQ(faulty.calls.count(Call::renameat), 1u);
   EXPECT_EQ(namesIn(requests), (std::vector<std::string>{requestName(2), requestName(3)}));

@@ -9,7 +9,7 @@
 
 #include "exchange/ExchangeDirectory.h"
 #include "host/HostPaths.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
@@ -31,7 +31,7 @@ const std::string kC = "2C8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json";
 const std::string kAlive = "0123456789abcdef";
 const std::string kDead = "fedcba9876543210";
 
-std::unique_ptr<Folder> opened(FileSystem& through, const std::string& path) {
+std::unique_ptr<Folder> opened(HostFileSystem& through, const std::string& path) {
   auto folder = through.openFolder(path);
   if (auto* fault = std::get_if<FileFault>(&folder)) {
     ADD_FAILURE() << fault->reason;
@@ -58,7 +58,7 @@ class RequestsScanTest : public testing::Test {
   const std::string exchange = exchangeDirectoryPath(home.path().string());
   const std::string requests = pathIn(exchange, kRequestsFolderName);
   const std::string taken = pathIn(exchange, kTakenFolderName);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
 };
 
 TEST_F(RequestsScanTest, WaitingRequestsComeOldestFirstThenByName) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
 
@@ -31,7 +31,7 @@ TEST(SnapshotCheck, SaysInOneLineWhatTheExtensionMakesOfTheFile) {
       {R"({"generated":"2025-03-14T09:26:53.5Z","roots":[]})", SnapshotVerdict::Kind::unreadable,
        "no menu: line 1, column 14: generated: not a date-time of the form 2025-03-14T09:26:53Z"},
   };
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   for (const auto& c : cases) {
     writeFile(path, c.document);
     const auto verdict = checkSnapshotFile(files, path);

@@ -18,8 +18,7 @@
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/FileSizeBounds.h"
 #include "host/HostPaths.h"
-#include "host/WholeFileOf.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "platform/testing/FaultInjectingFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/ExtensionVerdict.h"
@@ -64,8 +63,8 @@ std::set<std::string> treeOf(const fs::path& root) {
 
 class SnapshotPublisher : public testing::Test {
  protected:
-  PublishOutcome publish(FileSystem& through, const std::string& document) {
-    return publishSnapshot(through, exchange, wholeFileOf(document), "document", kNow);
+  PublishOutcome publish(PosixHostFileSystem& through, const std::string& document) {
+    return publishSnapshot(through, through, exchange, wholeFileOf(document), "document", kNow);
   }
   PublishOutcome publish(const std::string& document) { return publish(files, document); }
   std::optional<std::string> published() const { return fileContent(snapshot); }
@@ -73,14 +72,14 @@ class SnapshotPublisher : public testing::Test {
   TemporaryDirectory home;
   const std::string exchange = exchangeDirectoryPath(home.path().string());
   const std::string snapshot = exchange + std::string(kSnapshotFileName);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
 };
 
 TEST_F(SnapshotPublisher, InstallsTheDocumentAsWrittenAndMakesTheFolder) {
   const std::string document =
       "{ \"roots\": [" + nodeText("A", "\\/a") + "], \"generated\": \"2025-03-14T10:26:53+01:00\" }";
   const auto outcome = publish(document);
-  ASSERT_EQ(outcome.kind, PublishOutcome::Kind::published) << outcome.failure;
+  ASSERT_EQ(outcome.kind, PublishOutcome::Kind::published) << outcome.failure.reason;
   EXPECT_EQ(outcome.verdict.line, "menu: 1 destinations, depth 1, generated 2025-03-14T10:26:53+01:00");
   EXPECT_EQ(published(), document);
   EXPECT_EQ(treeOf(exchange).size(), 1u);
@@ -107,8 +106,9 @@ TEST_F(SnapshotPublisher, ADocumentThatIsNotReadWholeIsRefusedAndTouchesNothing)
       EXPECT_EQ(treeOf(home.path()), tree);
     }
     // As the extension reads files: one that cannot be read is refused too.
-    const auto missing = publishSnapshot(
-        files, exchange, files.readWholeFile("/nonexistent", kMaxSnapshotFileSize), "/nonexistent", kNow);
+    const auto missing =
+        publishSnapshot(files, files, exchange, files.readWholeFile("/nonexistent", kMaxSnapshotFileSize),
+                        "/nonexistent", kNow);
     EXPECT_EQ(missing.kind, PublishOutcome::Kind::refused);
     EXPECT_EQ(missing.verdict.line, "no menu: cannot read /nonexistent: No such file or directory");
     EXPECT_EQ(treeOf(home.path()), tree);
@@ -122,7 +122,9 @@ TEST_F(SnapshotPublisher, AFailedInstallLeavesTheOldSnapshotAndNoTemporary) {
     failing.calls.fail(call, 1, EIO);
     const auto outcome = publish(failing, documentOf("new", 1));
     EXPECT_EQ(outcome.kind, PublishOutcome::Kind::failed) << static_cast<int>(call);
-    EXPECT_FALSE(outcome.failure.empty());
+    EXPECT_FALSE(outcome.failure.reason.empty());
+    // The random source's failure is no error of the system's.
+    EXPECT_EQ(outcome.failure.error, call == Call::getentropy ? 0 : EIO) << outcome.failure.reason;
     EXPECT_EQ(published(), documentOf("old", 2));
     EXPECT_EQ(treeOf(exchange).size(), 1u);
   }
@@ -152,7 +154,7 @@ TEST_F(SnapshotPublisher, EveryMenuReadDuringPublishingIsAWholeSnapshot) {
   ASSERT_EQ(publish(documents[0]).kind, PublishOutcome::Kind::published);
   std::atomic<bool> publishing = true;
   std::thread publisher([&] {
-    PosixFileSystem own;
+    PosixHostFileSystem own;
     for (int i = 1; i <= 400; ++i) {
       if (publish(own, documents[i % 2]).kind != PublishOutcome::Kind::published)
         ADD_FAILURE() << "publish " << i;
@@ -180,9 +182,9 @@ TEST_F(SnapshotPublisher, APublishKilledAtAnyMomentLeavesAWholeSnapshot) {
   for (int round = 0; round < 20; ++round) {
     const pid_t child = fork();
     if (child == 0) {
-      PosixFileSystem own;
+      PosixHostFileSystem own;
       for (int k = 1;; ++k)
-        static_cast<void>(publishSnapshot(own, exchange, wholeFileOf(document(k)), "-", kNow));
+        static_cast<void>(publishSnapshot(own, own, exchange, wholeFileOf(document(k)), "-", kNow));
     }
     usleep(std::uniform_int_distribution<useconds_t>(0, 20'000)(random));
     kill(child, SIGKILL);

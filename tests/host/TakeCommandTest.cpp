@@ -14,7 +14,7 @@
 
 #include "exchange/MoveRequest.h"
 #include "exchange/RequestFileName.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tests/host/FileTimes.h"
 #include "tests/host/HostTool.h"
 #include "tests/support/FirstFolderToExchange.h"
@@ -27,11 +27,11 @@ namespace fs = std::filesystem;
 using TakeCommand = HostTool;
 
 // Writes a request as the extension does; its name.
-std::string writeRequest(PosixFileSystem& files, const std::string& requests, const std::string& dest) {
+std::string writeRequest(PosixHostFileSystem& files, const std::string& requests, const std::string& dest) {
   files.createFolderWithParents(requests);
   const std::string name = *newRequestFileName(files);
-  const auto written = files.writeNewFileAtomically(requests, name, *writeMoveRequest({"ask", dest, {"/s"}}));
-  EXPECT_TRUE(written.written()) << written.detail;
+  const auto fault = files.writeNewFileAtomically(requests, name, *writeMoveRequest({"ask", dest, {"/s"}}));
+  EXPECT_FALSE(fault) << fault->reason;
   return name;
 }
 
@@ -47,7 +47,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 TEST_F(TakeCommand, PrintsEachRequestAsOneLineOldestFirstAndRemovesIt) {
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   const std::string first = writeRequest(files, requests, "/first");
   const std::string second = writeRequest(files, requests, "/second");
   setModified(pathIn(requests, first), {1'700'000'000, 0});
@@ -82,7 +82,7 @@ TEST_F(TakeCommand, NoExchangeDirectoryIsNoRequestButAnUnreadableOneExitsOne) {
 
 TEST_F(TakeCommand, ARequestThatCannotBePrintedStaysClaimedForTheNextTaker) {
   if (kFullDevice == nullptr) GTEST_SKIP() << "no device that fails writes as a full disk";
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   const std::string name = writeRequest(files, requests, "/d");
   EXPECT_EQ(runWith(homeArgs({"take"}), {.out = kFullDevice}).status, 1);
   EXPECT_TRUE(fs::is_empty(requests));
@@ -95,7 +95,7 @@ TEST_F(TakeCommand, ARequestThatCannotBePrintedStaysClaimedForTheNextTaker) {
 // taker's own order that of the modification times.
 TEST_F(TakeCommand, TwoTakersShareTenThousandRequestsWithoutLossOrRepeat) {
   constexpr int kRequests = 10'000;
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   std::map<std::string, std::pair<FileTime, std::string>> written;
   fs::create_directories(requests);
   for (int i = 0; i < kRequests; ++i) {
@@ -147,7 +147,7 @@ TEST_F(TakeCommand, WatchTakesRequestsWrittenAfterItStartedAndStopsOnSignals) {
     fs::remove_all(firstFolderToExchange(home.path()));
     const fs::path out = scratch.path() / ("watch" + std::to_string(signal));
     const pid_t watcher = spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string()});
-    PosixFileSystem files;
+    PosixHostFileSystem files;
     const std::string first = writeRequest(files, requests, "/first");
     EXPECT_EQ(awaitLines(out, 1), std::vector<std::string>{lineFor(first, "\\/first")});
     // Written while it waits.

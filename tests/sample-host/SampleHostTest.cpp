@@ -16,7 +16,7 @@
 #include "exchange/MoveRequest.h"
 #include "exchange/RequestFileName.h"
 #include "host/HostPaths.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
 #include "tests/host/Spawn.h"
@@ -70,7 +70,7 @@ class SampleHost : public testing::Test {
     files.createFolderWithParents(requests);
     const std::string name = *newRequestFileName(files);
     const MoveRequest request{"ask", dest, {(root.path() / "a.pdf").string()}};
-    EXPECT_TRUE(files.writeNewFileAtomically(requests, name, *writeMoveRequest(request)).written());
+    EXPECT_FALSE(files.writeNewFileAtomically(requests, name, *writeMoveRequest(request)));
     return name;
   }
   std::string lineFor(const std::string& name, const std::string& dest) const {
@@ -81,14 +81,14 @@ class SampleHost : public testing::Test {
   const std::string exchange = exchangeDirectoryPath((root.path() / "home").string());
   const std::string requests = pathIn(exchange, kRequestsFolderName);
   SampleHostSetup setup;
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   RecordedLog log;
 };
 
 TEST_F(SampleHost, PublishesTakesWhatWaitsAndQuitsWhenIdleMovingNothing) {
   const auto first = writeRequest("/Users/robin/Work");
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(runSampleHost(setup, files, log), 0);
+  EXPECT_EQ(runSampleHost(setup, files, files, log), 0);
   EXPECT_GE(std::chrono::steady_clock::now() - started, setup.idle);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{
                              "published " + setup.snapshotFile +
@@ -104,7 +104,7 @@ TEST_F(SampleHost, PublishesTakesWhatWaitsAndQuitsWhenIdleMovingNothing) {
 TEST_F(SampleHost, TakesEachRequestAsItArrivesAndWaitsAgain) {
   setup.idle = 5s;
   int status = -1;
-  std::thread host([&] { status = runSampleHost(setup, files, log); });
+  std::thread host([&] { status = runSampleHost(setup, files, files, log); });
   ASSERT_TRUE(log.waitFor("published "));
   const auto first = writeRequest("/d/1");
   ASSERT_TRUE(log.waitFor(lineFor(first, "/d/1")));
@@ -120,7 +120,7 @@ TEST_F(SampleHost, StoppingTheWatchEndsItAtOnce) {
   std::atomic<FolderWatch*> watching{nullptr};
   setup.watching = &watching;
   int status = -1;
-  std::thread host([&] { status = runSampleHost(setup, files, log); });
+  std::thread host([&] { status = runSampleHost(setup, files, files, log); });
   ASSERT_TRUE(log.waitFor("published "));
   while (watching.load() == nullptr) std::this_thread::sleep_for(1ms);
   watching.load()->stop();
@@ -133,7 +133,7 @@ TEST_F(SampleHost, PublishesTheTreeOfAFolder) {
   fs::create_directories(root.path() / "tree/Work/Invoices");
   fs::create_directories(root.path() / "tree/Photos");
   setup.tree = (root.path() / "tree").string();
-  EXPECT_EQ(runSampleHost(setup, files, log), 0);
+  EXPECT_EQ(runSampleHost(setup, files, files, log), 0);
   ASSERT_FALSE(log.lines().empty());
   EXPECT_TRUE(log.lines().front().starts_with("published " + *setup.tree + ": menu: 3 destinations, depth 2"))
       << log.lines().front();
@@ -141,7 +141,7 @@ TEST_F(SampleHost, PublishesTheTreeOfAFolder) {
 
 TEST_F(SampleHost, WhatItCannotPublishEndsIt) {
   setup.snapshotFile = (root.path() / "missing.json").string();
-  EXPECT_EQ(runSampleHost(setup, files, log), 1);
+  EXPECT_EQ(runSampleHost(setup, files, files, log), 1);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"not published: cannot read " + setup.snapshotFile +
                                                    ": No such file or directory"}));
   EXPECT_FALSE(fs::exists(requests));

@@ -68,7 +68,7 @@ int runChoose(const ChooseOptions& options) {
 
   RecordingFileSystem files;
   try {
-    SkiffwiseSyncExtension extension(platform, files);
+    SkiffwiseSyncExtension extension(platform, files, files);
     const auto menu = extension.menu(0);
     const auto tag = options.tag ? options.tag : askForTag(menu.get());
     if (!tag) return 1;

@@ -34,7 +34,7 @@ int runMenu(const MenuOptions& options) {
   RecordingFileSystem files;
   std::unique_ptr<Menu> menu;
   try {
-    SkiffwiseSyncExtension extension(platform, files);
+    SkiffwiseSyncExtension extension(platform, files, files);
     menu = extension.menu(options.kind);
   } catch (const std::bad_alloc&) {
     // As on the platform side: a failure gives no menu.

@@ -1,5 +1,7 @@
 #include "tools/finder/RecordingFileSystem.h"
 
+#include "exchange/FilePath.h"
+
 namespace skiffwise::finder {
 
 std::variant<WholeFile, FileFault> RecordingFileSystem::readWholeFile(const std::string& path,
@@ -22,12 +24,12 @@ std::variant<WholeFile, FileFault> RecordingFileSystem::Read::outcome() const {
   return whole;
 }
 
-AtomicWriteResult RecordingFileSystem::writeNewFileAtomically(const std::string& folder,
-                                                              const std::string& name,
-                                                              std::string_view bytes) {
-  AtomicWriteResult write = PosixFileSystem::writeNewFileAtomically(folder, name, bytes);
-  if (write.written()) written.push_back(write.detail);
-  return write;
+std::optional<FileFault> RecordingFileSystem::writeNewFileAtomically(const std::string& folder,
+                                                                     const std::string& name,
+                                                                     std::string_view bytes) {
+  auto fault = PosixFileSystem::writeNewFileAtomically(folder, name, bytes);
+  if (!fault) written.push_back(pathIn(folder, name));
+  return fault;
 }
 
 }  // namespace skiffwise::finder

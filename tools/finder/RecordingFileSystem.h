@@ -15,8 +15,8 @@ namespace skiffwise::finder {
 class RecordingFileSystem final : public PosixFileSystem {
  public:
   std::variant<WholeFile, FileFault> readWholeFile(const std::string& path, std::uint64_t limit) override;
-  AtomicWriteResult writeNewFileAtomically(const std::string& folder, const std::string& name,
-                                           std::string_view bytes) override;
+  std::optional<FileFault> writeNewFileAtomically(const std::string& folder, const std::string& name,
+                                                  std::string_view bytes) override;
 
   struct Read {
     std::string path;

@@ -1,6 +1,6 @@
 #include "exchange/ExchangeDirectory.h"
 #include "host/SnapshotCheck.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tools/host/Commands.h"
 #include "tools/host/ExchangeDirectoryOption.h"
 #include "tools/host/StandardOutput.h"
@@ -10,7 +10,7 @@ namespace skiffwise::host {
 int runCheck(const CheckOptions& options) {
   const std::string path =
       options.file ? *options.file : exchangeDirectoryFor(options.home) + std::string(kSnapshotFileName);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   const auto verdict = checkSnapshotFile(files, path);
   if (!verdict.menu()) {
     warn(verdict.line);

@@ -9,7 +9,7 @@
 
 #include "host/HostPaths.h"
 #include "host/doctor/Doctor.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "platform/posix/ProgramRunner.h"
 #include "tools/host/ExchangeDirectoryOption.h"
 #include "tools/host/StandardOutput.h"
@@ -71,7 +71,7 @@ int runDoctor(const DoctorOptions& options) {
     setup.mac.bundle = unresolved ? *options.bundle : real.string();
   }
   setup.mac.fix = options.fix;
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   PosixProgramRunner runner;
   StandardOutputBuffer buffer;
   std::ostream out(&buffer);

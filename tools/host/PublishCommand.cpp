@@ -12,8 +12,7 @@
 #include "host/FolderTree.h"
 #include "host/HostPaths.h"
 #include "host/SnapshotPublisher.h"
-#include "host/WholeFileOf.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tools/host/Commands.h"
 #include "tools/host/ExchangeDirectoryOption.h"
 #include "tools/host/StandardOutput.h"
@@ -51,7 +50,7 @@ std::optional<Document> standardInput() {
 }
 
 // The tree's snapshot as written, or none after saying why.
-std::optional<Document> treeDocument(FileSystem& files, const std::string& folder, std::size_t depth) {
+std::optional<Document> treeDocument(HostFileSystem& files, const std::string& folder, std::size_t depth) {
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   auto walked = snapshotOfFolderTree(files, folder, depth, now);
   if (const auto* fault = std::get_if<FileFault>(&walked)) {
@@ -71,7 +70,7 @@ std::optional<Document> treeDocument(FileSystem& files, const std::string& folde
 }  // namespace
 
 int runPublish(const PublishOptions& options) {
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   std::optional<Document> document;
   if (options.tree) {
     document = treeDocument(files, *options.tree, options.depth);
@@ -84,13 +83,13 @@ int runPublish(const PublishOptions& options) {
   if (!document) return 1;
 
   const std::string exchange = exchangeDirectoryFor(options.home);
-  const auto outcome = publishSnapshot(files, exchange, document->file, document->path, fileTimeNow());
+  const auto outcome = publishSnapshot(files, files, exchange, document->file, document->path, fileTimeNow());
   switch (outcome.kind) {
     case PublishOutcome::Kind::refused:
       warn("not published: " + outcome.verdict.line);
       return 1;
     case PublishOutcome::Kind::failed:
-      warn("not published: " + outcome.failure);
+      warn("not published: " + outcome.failure.reason);
       return 1;
     case PublishOutcome::Kind::published:
       break;

@@ -8,7 +8,7 @@
 #include "host/HostPaths.h"
 #include "host/RequestTaker.h"
 #include "host/RequestsWatch.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tools/host/BusName.h"
 #include "tools/host/Commands.h"
 #include "tools/host/ExchangeDirectoryOption.h"
@@ -74,7 +74,7 @@ Drained takeAll(RequestTaker& taker) {
 int runTake(const TakeOptions& options) {
   const std::string exchange = exchangeDirectoryFor(options.home);
   const std::string requests = exchange + std::string(kRequestsFolderName);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   // The request in hand is finished first.
   onStopSignals(askToStop);
   std::unique_ptr<FolderWatch> watch;
@@ -100,7 +100,7 @@ int runTake(const TakeOptions& options) {
 #endif
   int status = 0;
   {
-    RequestTaker taker(files, exchange, [] { return stopAsked != 0; });
+    RequestTaker taker(files, files, exchange, [] { return stopAsked != 0; });
     while (true) {
       const Drained drained = takeAll(taker);
       if (drained == Drained::failed) status = 1;
@@ -108,7 +108,7 @@ int runTake(const TakeOptions& options) {
       const RequestsWait waited = awaitRequests(files, *watch, exchange, requests);
       if (waited.kind == RequestsWait::Kind::look) continue;
       if (waited.kind == RequestsWait::Kind::failed) {
-        warn(waited.failure);
+        warn(waited.failure.reason);
         status = 1;
       }
       break;

@@ -11,7 +11,6 @@
 #include "host/RequestTaker.h"
 #include "host/RequestsWatch.h"
 #include "host/SnapshotPublisher.h"
-#include "host/WholeFileOf.h"
 #include "tools/sample-host/IdleTimer.h"
 
 namespace skiffwise {
@@ -22,7 +21,7 @@ namespace {
 constexpr std::size_t kTreeDepth = 3;
 
 // The document to publish, or why there is none.
-std::variant<WholeFile, std::string> snapshotDocument(const SampleHostSetup& setup, FileSystem& files) {
+std::variant<WholeFile, std::string> snapshotDocument(const SampleHostSetup& setup, HostFileSystem& files) {
   if (!setup.tree) {
     auto read = files.readWholeFile(setup.snapshotFile, kMaxSnapshotFileSize);
     if (auto* fault = std::get_if<FileFault>(&read))
@@ -37,7 +36,7 @@ std::variant<WholeFile, std::string> snapshotDocument(const SampleHostSetup& set
   return wholeFileOf(*bytes);
 }
 
-bool publish(const SampleHostSetup& setup, FileSystem& files, SampleHostLog& log) {
+bool publish(const SampleHostSetup& setup, HostFileSystem& files, RandomSource& random, SampleHostLog& log) {
   auto document = snapshotDocument(setup, files);
   if (const auto* failure = std::get_if<std::string>(&document)) {
     log.write("not published: " + *failure);
@@ -45,13 +44,13 @@ bool publish(const SampleHostSetup& setup, FileSystem& files, SampleHostLog& log
   }
   const auto& source = setup.tree ? *setup.tree : setup.snapshotFile;
   const std::variant<WholeFile, FileFault> file = std::get<WholeFile>(std::move(document));
-  const auto outcome = publishSnapshot(files, setup.exchangeDirectory, file, source, fileTimeNow());
+  const auto outcome = publishSnapshot(files, random, setup.exchangeDirectory, file, source, fileTimeNow());
   switch (outcome.kind) {
     case PublishOutcome::Kind::refused:
       log.write("not published: " + outcome.verdict.line);
       return false;
     case PublishOutcome::Kind::failed:
-      log.write("not published: " + outcome.failure);
+      log.write("not published: " + outcome.failure.reason);
       return false;
     case PublishOutcome::Kind::published:
       break;
@@ -91,8 +90,9 @@ bool takeAll(RequestTaker& taker, SampleHostLog& log) {
 
 }  // namespace
 
-int runSampleHost(const SampleHostSetup& setup, FileSystem& files, SampleHostLog& log) {
-  if (!publish(setup, files, log)) return 1;
+int runSampleHost(const SampleHostSetup& setup, HostFileSystem& files, RandomSource& random,
+                  SampleHostLog& log) {
+  if (!publish(setup, files, random, log)) return 1;
   const std::string requests = pathIn(setup.exchangeDirectory, kRequestsFolderName);
   auto watched = host::watchRequests(files, requests);
   if (const auto* fault = std::get_if<FileFault>(&watched)) {
@@ -103,11 +103,11 @@ int runSampleHost(const SampleHostSetup& setup, FileSystem& files, SampleHostLog
   if (setup.watching != nullptr) *setup.watching = watch.get();
   bool taking = true;
   {
-    RequestTaker taker(files, setup.exchangeDirectory);
+    RequestTaker taker(files, random, setup.exchangeDirectory);
     IdleTimer idle(setup.idle, [&] { watch->stop(); });
     while ((taking = takeAll(taker, log))) {
       const auto waited = host::awaitRequests(files, *watch, setup.exchangeDirectory, requests);
-      if (waited.kind == host::RequestsWait::Kind::failed) log.write(waited.failure);
+      if (waited.kind == host::RequestsWait::Kind::failed) log.write(waited.failure.reason);
       if (waited.kind != host::RequestsWait::Kind::look) {
         // What came in as the wait ended.
         taking = waited.kind == host::RequestsWait::Kind::stopped && takeAll(taker, log);

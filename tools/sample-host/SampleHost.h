@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "exchange/FileSystem.h"
+#include "exchange/HostFileSystem.h"
+#include "exchange/RandomSource.h"
 
 namespace skiffwise {
 
@@ -33,6 +34,7 @@ struct SampleHostSetup {
 // takes every waiting request and then each new one, logging it and moving
 // nothing, until idle passes without one or the watch is stopped. 0 when it
 // ended so, 1 when it could not publish, watch or take.
-[[nodiscard]] int runSampleHost(const SampleHostSetup& setup, FileSystem& files, SampleHostLog& log);
+[[nodiscard]] int runSampleHost(const SampleHostSetup& setup, HostFileSystem& files, RandomSource& random,
+                                SampleHostLog& log);
 
 }  // namespace skiffwise

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tools/host/ExchangeDirectoryOption.h"
 #include "tools/sample-host/SampleHost.h"
 #include "tools/support/AbsolutePath.h"
@@ -82,9 +82,9 @@ int run(int argc, char** argv) {
   setup.tree = tree;
   setup.watching = &watching;
   onStopSignals(stopWatching);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   Log log;
-  return runSampleHost(setup, files, log);
+  return runSampleHost(setup, files, files, log);
 }
 
 }  // namespace

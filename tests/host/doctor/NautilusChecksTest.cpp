@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "tests/TemporaryDirectory.h"
 
 namespace skiffwise {
@@ -36,7 +36,7 @@ TEST_P(NautilusModules, ExactlyOneRegistersTheMenu) {
   TemporaryDirectory root;
   const fs::path folder = root.path() / "extensions-4";
   GetParam().make(folder);
-  PosixFileSystem files;
+  PosixHostFileSystem files;
   std::vector<std::string> lines;
   checkNautilusModules(folder.string(), files,
                        [&](const CheckLine& line) { lines.push_back(formatCheckLine(line)); });

@@ -10,7 +10,7 @@
 #include "exchange/ExchangeDirectory.h"
 #include "host/HostPaths.h"
 #include "host/doctor/Doctor.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/PosixHostFileSystem.h"
 #include "platform/posix/ProgramRunner.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/host/FileTimes.h"
@@ -158,7 +158,7 @@ class StubbedMac {
     setup.mac.fix = fix;
     setup.mac.limit = limit;
     std::ostringstream out;
-    PosixFileSystem files;
+    PosixHostFileSystem files;
     PosixProgramRunner runner;
     status_ = runDoctorChecks(setup, files, runner, out);
     return out.str();

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "exchange/FileSystem.h"
+
+namespace skiffwise {
+
+struct FolderEntry {
+  std::string name;
+  // As the entry itself is, never what a symbolic link leads to.
+  FileKind kind = FileKind::other;
+};
+
+// An exclusive lock, held until the object is destroyed.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+// What ended a wait of a FolderWatch.
+enum class WatchEvent {
+  // An entry was created in or moved into the folder.
+  changed,
+  // The folder watched was removed or moved away: nothing more comes from
+  // it until watchAgain().
+  folderGone,
+  // stop() was called.
+  stopped,
+};
+
+// Tells when entries arrive in one folder, without polling.
+class FolderWatch {
+ public:
+  virtual ~FolderWatch() = default;
+  // Blocks until an entry arrives, the folder goes, or stop() is called, or
+  // gives why it cannot wait. A change that came before the call also
+  // counts, so none is missed between two waits.
+  [[nodiscard]] virtual std::variant<WatchEvent, FileFault> waitForChange() = 0;
+  // Watches whatever folder bears the path now, the one watched having gone.
+  [[nodiscard]] virtual std::optional<FileFault> watchAgain() = 0;
+  // Async-signal-safe: ends the present wait, and every later one, with
+  // stopped.
+  virtual void stop() = 0;
+};
+
+// A folder opened once and then worked in by the names of its entries, so
+// that whatever its path comes to lead to meanwhile, nothing outside it is
+// touched. Names are single entries, never paths.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+
+  // The entries, without "." and "..", in no set order.
+  [[nodiscard]] virtual std::variant<std::vector<FolderEntry>, FileFault> list() = 0;
+  // The status of the entry itself: a symbolic link is reported as one.
+  [[nodiscard]] virtual std::variant<FileStatus, FileFault> status(const std::string& name) = 0;
+  // The entry as a folder, on the terms of HostFileSystem::openFolder.
+  [[nodiscard]] virtual std::variant<std::unique_ptr<Folder>, FileFault> openFolder(
+      const std::string& name) = 0;
+  // The whole content of the entry, which must be a regular file of this
+  // user's: a symbolic link is not followed (Found::symbolicLink), anything
+  // else is refused unread and without blocking (Found::notARegularFile,
+  // Found::otherOwner), and so is a file larger than limit bytes
+  // (Found::tooLarge).
+  [[nodiscard]] virtual std::variant<WholeFile, FileFault> readFile(const std::string& name,
+                                                                    std::uint64_t limit) = 0;
+  // Makes a folder of mode 0700; an existing entry is a fault with EEXIST.
+  [[nodiscard]] virtual std::optional<FileFault> createFolder(const std::string& name) = 0;
+  // Gives the entry the same name in to, in one step, replacing a file there.
+  [[nodiscard]] virtual std::optional<FileFault> moveTo(const std::string& name, Folder& to) = 0;
+  // Removes a file (or a symbolic link), or an empty folder.
+  [[nodiscard]] virtual std::optional<FileFault> removeFile(const std::string& name) = 0;
+  [[nodiscard]] virtual std::optional<FileFault> removeFolder(const std::string& name) = 0;
+  // An exclusive lock on this folder, taken without waiting: one held
+  // elsewhere is a fault with EWOULDBLOCK.
+  [[nodiscard]] virtual std::variant<std::unique_ptr<FileLock>, FileFault> lockExclusively() = 0;
+  // Whether the folder has been removed since it was opened.
+  [[nodiscard]] virtual bool removed() = 0;
+};
+
+// The files as the host kit works in them, on top of what the extension
+// needs: folder handles, listing, status, removal, access checks, replacing
+// a file and watching a folder. No operation throws except std::bad_alloc.
+class HostFileSystem : public FileSystem {
+ public:
+  // The folder at path, opened without following a symbolic link there
+  // (Found::symbolicLink) and only when it is a folder (Found::notAFolder)
+  // of this user's (Found::otherOwner). A missing one is a fault with ENOENT.
+  [[nodiscard]] virtual std::variant<std::unique_ptr<Folder>, FileFault> openFolder(
+      const std::string& path) = 0;
+
+  // Writes bytes as folder/name, replacing whatever file bears the name,
+  // through the temporary file folder/temporaryName, which must not exist:
+  // a reader of folder/name sees the old file or the new one, whole.
+  [[nodiscard]] virtual std::optional<FileFault> replaceFileAtomically(const std::string& folder,
+                                                                       const std::string& name,
+                                                                       const std::string& temporaryName,
+                                                                       std::string_view bytes) = 0;
+
+  // The entries of the folder, without "." and "..", in no set order.
+  [[nodiscard]] virtual std::variant<std::vector<FolderEntry>, FileFault> listFolder(
+      const std::string& path) = 0;
+
+  // The status of path itself: a symbolic link is reported as one.
+  [[nodiscard]] virtual std::variant<FileStatus, FileFault> status(const std::string& path) = 0;
+
+  // Removes a file (or a symbolic link).
+  [[nodiscard]] virtual std::optional<FileFault> removeFile(const std::string& path) = 0;
+
+  // Whether this process may list, read and change the entries of the
+  // folder at path, asked without changing anything; a fault says why not.
+  [[nodiscard]] virtual std::optional<FileFault> checkFolderAccess(const std::string& path) = 0;
+
+  [[nodiscard]] virtual std::variant<std::unique_ptr<FolderWatch>, FileFault> watchFolder(
+      const std::string& path) = 0;
+};
+
+}  // namespace skiffwise
