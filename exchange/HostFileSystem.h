@@ -66,9 +66,11 @@ class Folder {
   // user's: a symbolic link is not followed (Found::symbolicLink), anything
   // else is refused unread and without blocking (Found::notARegularFile,
   // Found::otherOwner), and so is a file larger than limit bytes
-  // (Found::tooLarge).
-  [[nodiscard]] virtual std::variant<WholeFile, FileFault> readFile(const std::string& name,
-                                                                    std::uint64_t limit) = 0;
+  // (Found::tooLarge). For a file that is written once and never changed,
+  // such as a request: its status is looked at once, before the read, and
+  // nothing tells a torn read.
+  [[nodiscard]] virtual std::variant<ByteBuffer, FileFault> readFile(const std::string& name,
+                                                                     std::uint64_t limit) = 0;
   // Makes a folder of mode 0700; an existing entry is a fault with EEXIST.
   [[nodiscard]] virtual std::optional<FileFault> createFolder(const std::string& name) = 0;
   // Gives the entry the same name in to, in one step, replacing a file there.

@@ -213,7 +213,7 @@ NextRequest RequestTaker::read(const std::string& name) {
     return reject(name, "cannot read it: " + fault->reason);
   }
   try {
-    auto request = readMoveRequest(std::get<WholeFile>(file).bytes.view());
+    auto request = readMoveRequest(std::get<ByteBuffer>(file).view());
     if (auto* unreadable = std::get_if<Unreadable>(&request))
       return reject(name, std::move(unreadable->description));
     return TakenRequest{name, std::get<MoveRequest>(std::move(request))};

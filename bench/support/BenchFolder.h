@@ -20,7 +20,8 @@ namespace skiffwise {
 
 // A fresh folder under SKIFFWISE_BENCH_DIR (default: the working
 // directory), removed afterwards. Flushes cost nothing on tmpfs, so the
-// figures would say nothing about a disk: there the benchmark is skipped.
+// figures would say nothing about a disk: there the benchmark is skipped,
+// unless SKIFFWISE_BENCH_TMPFS=1 asks for the work without the disk's noise.
 class BenchFolder {
  public:
   BenchFolder(benchmark::State& state, std::string_view prefix) {
@@ -34,7 +35,7 @@ class BenchFolder {
       return;
     }
     path_ = std::filesystem::absolute(pattern).string();
-    if (!onDisk(path_))
+    if (!onDisk(path_) && !tmpfsAsked())
       state.SkipWithError("SKIFFWISE_BENCH_DIR must lie on a disk-backed file system, not tmpfs");
   }
   BenchFolder(const BenchFolder&) = delete;
@@ -47,6 +48,11 @@ class BenchFolder {
   [[nodiscard]] const std::string& path() const { return path_; }
 
  private:
+  static bool tmpfsAsked() {
+    const char* asked = std::getenv("SKIFFWISE_BENCH_TMPFS");
+    return asked != nullptr && std::string_view(asked) == "1";
+  }
+
   static bool onDisk(const std::string& path) {
     struct statfs fileSystem {};
     if (statfs(path.c_str(), &fileSystem) != 0) return false;

@@ -30,13 +30,13 @@ FileFault tooLarge(std::uint64_t limit) {
 
 }  // namespace
 
-std::variant<WholeFile, FileFault> readOpenFile(SystemCalls& calls, int fd, const struct stat& opened,
-                                                std::uint64_t limit) {
-  const FileStatus before = fileStatusOf(opened, calls.user());
-  if (before.size > limit) return tooLarge(limit);
-  // One byte more than the size, so that the read that finds the end needs
-  // no second buffer.
-  std::size_t capacity = static_cast<std::size_t>(before.size) + 1;
+std::variant<ByteBuffer, FileFault> readOpenFile(SystemCalls& calls, int fd, std::uint64_t size,
+                                                 std::uint64_t limit) {
+  if (size > limit) return tooLarge(limit);
+  // One byte more than the size, so that a read that falls short tells the
+  // end, and one that does not tells that the file grew, with no second
+  // buffer.
+  std::size_t capacity = static_cast<std::size_t>(size) + 1;
   std::unique_ptr<char, FreeBlock> block(static_cast<char*>(std::malloc(capacity)));
   if (!block) return faultOf(ENOMEM);
   std::size_t filled = 0;
@@ -56,10 +56,9 @@ std::variant<WholeFile, FileFault> readOpenFile(SystemCalls& calls, int fd, cons
     if (got < 0) return faultOf(errno);
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
+    if (filled == size) break;
   }
-  struct stat afterRead {};
-  if (calls.fstat(fd, &afterRead) != 0) return faultOf(errno);
-  return WholeFile{ByteBuffer(block.release(), filled), before, fileStatusOf(afterRead, calls.user())};
+  return ByteBuffer(block.release(), filled);
 }
 
 std::variant<WholeFile, FileFault> PosixFileSystem::readWholeFile(const std::string& path,
@@ -71,7 +70,14 @@ std::variant<WholeFile, FileFault> PosixFileSystem::readWholeFile(const std::str
   struct stat opened {};
   if (calls_.fstat(file.get(), &opened) != 0) return faultOf(errno);
   if (!S_ISREG(opened.st_mode)) return FileFault{0, "not a regular file", FileFault::Found::notARegularFile};
-  return readOpenFile(calls_, file.get(), opened, limit);
+  const uid_t user = calls_.user();
+  const FileStatus before = fileStatusOf(opened, user);
+  auto read = readOpenFile(calls_, file.get(), before.size, limit);
+  if (auto* fault = std::get_if<FileFault>(&read)) return std::move(*fault);
+  // The second look, which a reader compares with the first to see a torn read.
+  struct stat afterRead {};
+  if (calls_.fstat(file.get(), &afterRead) != 0) return faultOf(errno);
+  return WholeFile{std::get<ByteBuffer>(std::move(read)), before, fileStatusOf(afterRead, user)};
 }
 
 std::optional<FileFault> PosixFileSystem::createFolderWithParents(const std::string& folder) {

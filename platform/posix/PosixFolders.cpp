@@ -75,8 +75,9 @@ std::variant<std::vector<FolderEntry>, FileFault> entriesOf(
 
 FileFault refused(const char* what, FileFault::Found found) { return {0, what, found}; }
 
-// Why the folder just opened as fd (or not, with error) may not be worked in.
-std::optional<FileFault> unfitFolder(SystemCalls& calls, int fd, int error,
+// Why the folder just opened as fd (or not, with error) may not be worked in
+// by user, the one this process acts as.
+std::optional<FileFault> unfitFolder(SystemCalls& calls, int fd, int error, uid_t user,
                                      const std::function<bool()>& isLink) {
   if (fd < 0) {
     // A link is refused by O_NOFOLLOW, with ELOOP or (O_DIRECTORY first) ENOTDIR.
@@ -89,9 +90,7 @@ std::optional<FileFault> unfitFolder(SystemCalls& calls, int fd, int error,
   struct stat status {};
   if (calls.fstat(fd, &status) != 0) return faultOf(errno);
   if (!S_ISDIR(status.st_mode)) return refused("it is not a folder", FileFault::Found::notAFolder);
-  if (status.st_uid != calls.user()) {
-    return refused("it belongs to another user", FileFault::Found::otherOwner);
-  }
+  if (status.st_uid != user) return refused("it belongs to another user", FileFault::Found::otherOwner);
   return std::nullopt;
 }
 
@@ -99,7 +98,7 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 class PosixFolder final : public Folder {
  public:
-  PosixFolder(SystemCalls& calls, int fd) : fd_(calls, fd) {}
+  PosixFolder(SystemCalls& calls, int fd, uid_t user) : fd_(calls, fd), user_(user) {}
 
   std::variant<std::vector<FolderEntry>, FileFault> list() override {
     const int fd = calls().openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -114,14 +113,14 @@ class PosixFolder final : public Folder {
   std::variant<FileStatus, FileFault> status(const std::string& name) override {
     struct stat status {};
     if (calls().fstatat(fd_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return faultOf(errno);
-    return fileStatusOf(status, calls().user());
+    return fileStatusOf(status, user_);
   }
 
   std::variant<std::unique_ptr<Folder>, FileFault> openFolder(const std::string& name) override {
-    return openFolderAt(calls(), fd_.get(), name);
+    return openFolderAt(calls(), fd_.get(), name, user_);
   }
 
-  std::variant<WholeFile, FileFault> readFile(const std::string& name, std::uint64_t limit) override {
+  std::variant<ByteBuffer, FileFault> readFile(const std::string& name, std::uint64_t limit) override {
     // A FIFO opens without waiting for a writer, and a link not at all.
     Descriptor file(calls(), calls().openat(fd_.get(), name.c_str(),
                                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -133,10 +132,8 @@ class PosixFolder final : public Folder {
     struct stat opened {};
     if (calls().fstat(file.get(), &opened) != 0) return faultOf(errno);
     if (!S_ISREG(opened.st_mode)) return refused("not a regular file", FileFault::Found::notARegularFile);
-    if (opened.st_uid != calls().user()) {
-      return refused("it belongs to another user", FileFault::Found::otherOwner);
-    }
-    return readOpenFile(calls(), file.get(), opened, limit);
+    if (opened.st_uid != user_) return refused("it belongs to another user", FileFault::Found::otherOwner);
+    return readOpenFile(calls(), file.get(), fileStatusOf(opened, user_).size, limit);
   }
 
   std::optional<FileFault> createFolder(const std::string& name) override {
@@ -171,17 +168,19 @@ class PosixFolder final : public Folder {
     return calls().fstat(fd_.get(), &status) != 0 || status.st_nlink == 0;
   }
 
+  // user: the one this process acts as, asked once for a folder and all
+  // that is opened through it.
   static std::variant<std::unique_ptr<Folder>, FileFault> openFolderAt(SystemCalls& calls, int parent,
-                                                                       const std::string& name) {
+                                                                       const std::string& name, uid_t user) {
     const int fd = calls.openat(parent, name.c_str(), kFolderFlags);
     const int error = errno;
-    auto folder = std::make_unique<PosixFolder>(calls, fd);
+    auto folder = std::make_unique<PosixFolder>(calls, fd, user);
     const auto isLink = [&] {
       struct stat status {};
       return calls.fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
              S_ISLNK(status.st_mode);
     };
-    if (auto unfit = unfitFolder(calls, fd, error, isLink)) return std::move(*unfit);
+    if (auto unfit = unfitFolder(calls, fd, error, user, isLink)) return std::move(*unfit);
     return std::unique_ptr<Folder>(std::move(folder));
   }
 
@@ -189,13 +188,14 @@ class PosixFolder final : public Folder {
   SystemCalls& calls() const { return fd_.calls(); }
 
   Descriptor fd_;
+  const uid_t user_;
 };
 
 }  // namespace
 
 std::variant<std::unique_ptr<Folder>, FileFault> PosixHostFileSystem::openFolder(const std::string& path) {
   // A final "/" would have the link there followed.
-  return PosixFolder::openFolderAt(calls_, AT_FDCWD, withoutTrailingSlashes(path));
+  return PosixFolder::openFolderAt(calls_, AT_FDCWD, withoutTrailingSlashes(path), calls_.user());
 }
 
 std::variant<std::vector<FolderEntry>, FileFault> PosixHostFileSystem::listFolder(const std::string& path) {

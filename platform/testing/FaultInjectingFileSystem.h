@@ -31,6 +31,8 @@ class FaultInjectingSystemCalls final : public SystemCalls {
 
   // Calls of that kind made or failed so far.
   [[nodiscard]] std::size_t count(Call call) const;
+  // Every kind of call made or failed so far, with how often.
+  [[nodiscard]] const std::map<Call, std::size_t>& counts() const { return counts_; }
 
  protected:
   int before(Call call) override;

@@ -324,7 +324,7 @@ TEST_F(HostFileSystem, AFileIsReadInAFolderOnlyWhenItIsARegularFileOfTheUsersOwn
   for (const auto& c : cases) {
     const auto read = here->readFile(c.name, c.limit);
     const auto* fault = std::get_if<FileFault>(&read);
-    EXPECT_EQ(fault ? "fault " + fault->reason : std::string(std::get<WholeFile>(read).bytes.view()), c.got)
+    EXPECT_EQ(fault ? "fault " + fault->reason : std::string(std::get<ByteBuffer>(read).view()), c.got)
         << c.name;
   }
   // Read past the limit though the file looked small: it grew meanwhile.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,42 @@ namespace {
 
 // The file system as a real user's machine has it: folders removed, made
 // again, swapped for links or owned by someone else between two looks.
+// A request is written once and never changed, so that its claim, one
+// look at the open file and its removal are all it needs: no second status
+// around the read, no read past its end. A look more per request is seen here.
+TEST_F(RequestTakerTest, EachRequestCostsOnlyTheCallsOfItsClaimReadAndRemoval) {
+  // The calls of taking count requests, the folders being there already.
+  const auto callsToTake = [&](int count) {
+    for (int n = 0; n < count; ++n) queue(n, requestText("d"), {kNow.seconds - 30 + n, 0});
+    FaultInjectingFileSystem counted;
+    RequestTaker taker(counted, counted, exchange);
+    EXPECT_EQ(takeAll(taker).size(), static_cast<std::size_t>(count) + 1);
+    return counted.calls.counts();
+  };
+  static_cast<void>(callsToTake(1));
+  const auto one = callsToTake(1);
+  const auto three = callsToTake(3);
+  std::map<Call, std::size_t> perRequest;
+  for (const auto& [call, made] : three) {
+    const auto before = one.find(call);
+    const std::size_t extra = made - (before == one.end() ? 0 : before->second);
+    if (extra != 0) perRequest[call] = extra / 2;
+  }
+  const std::map<Call, std::size_t> expected = {
+      // The look at its age, for the order of taking; the claim.
+      {Call::fstatat, 1},
+      {Call::renameat, 1},
+      // The read: the open file's one status, one read, and the close.
+      {Call::openat, 1},
+      {Call::fstat, 1},
+      {Call::read, 1},
+      {Call::close, 1},
+      // Done.
+      {Call::unlinkat, 1},
+  };
+  EXPECT_EQ(perRequest, expected);
+}
+
 class MessyFileSystemTest : public RequestTakerTest {
  protected:
   std::string outsideFile() const { return (outside.path() / "secret").string(); }
@@ -341,7 +378,8 @@ TEST_F(MessyFileSystemTest, AnOversizedRequestIsRejectedUnreadAndTheNextDelivere
   RequestTaker taker(faulty, faulty, exchange);
   EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"rejected " + requestName(1) + ": larger than 64 MiB",
                                                       "behind it", "none"}));
-  EXPECT_EQ(faulty.calls.count(Call::read), 2u);
+  // The one behind it only, read in one piece.
+  EXPECT_EQ(faulty.calls.count(Call::read), 1u);
   EXPECT_EQ(namesIn(rejected), std::vector<std::string>{requestName(1)});
 }
 
