@@ -1,6 +1,6 @@
 // The host side against the least a host could do: taking queued requests
-// against a bare list, read and remove; publishing against a bare write,
-// flush and rename of the same bytes.
+// against a bare list, read, print and remove; publishing against a bare
+// write, flush, rename and folder flush of the same bytes.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include "bench/support/BenchFolder.h"
 #include "bench/support/GeneratedSnapshot.h"
 #include "exchange/ExchangeDirectory.h"
+#include "exchange/MoveRequest.h"
 #include "exchange/RequestFileName.h"
 #include "host/HostPaths.h"
 #include "host/RequestTaker.h"
@@ -47,6 +48,17 @@ struct BenchExchange {
   const std::string path;
 };
 
+// Where both takes print what they took, one write a request as take does.
+struct NullOutput {
+  NullOutput() : fd(open("/dev/null", O_WRONLY | O_CLOEXEC)) {}
+  NullOutput(const NullOutput&) = delete;
+  NullOutput& operator=(const NullOutput&) = delete;
+  ~NullOutput() { close(fd); }
+  void print(std::string_view line) const { benchmark::DoNotOptimize(write(fd, line.data(), line.size())); }
+
+  const int fd;
+};
+
 void queueRequests(const std::string& requests) {
   PosixHostFileSystem files;
   for (int i = 0; i < kQueued; ++i) std::ofstream(pathIn(requests, *newRequestFileName(files))) << kRequest;
@@ -55,6 +67,7 @@ void queueRequests(const std::string& requests) {
 void BM_TakeQueuedRequests(benchmark::State& state) {
   BenchExchange exchange(state);
   PosixHostFileSystem files;
+  const NullOutput output;
   for ([[maybe_unused]] auto _ : state) {
     state.PauseTiming();
     queueRequests(pathIn(exchange.path, kRequestsFolderName));
@@ -64,8 +77,11 @@ void BM_TakeQueuedRequests(benchmark::State& state) {
     while (true) {
       auto next = taker.next(fileTimeNow());
       const auto* request = std::get_if<TakenRequest>(&next);
-      if (request == nullptr || taker.done(*request)) break;
-      benchmark::DoNotOptimize(request->request.sources.size());
+      if (request == nullptr) break;
+      const auto line = writeMoveRequest(request->request);
+      if (!line) break;
+      output.print(*line);
+      if (taker.done(*request)) break;
       ++taken;
     }
     if (taken != kQueued) state.SkipWithError("not every request was taken");
@@ -73,11 +89,12 @@ void BM_TakeQueuedRequests(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kQueued);
 }
 
-// List, read and remove, with nothing claimed, ordered or checked.
+// List, read, print and remove, with nothing claimed, ordered or checked.
 void BM_BareTakeLoop(benchmark::State& state) {
   BenchExchange exchange(state);
   const std::string requests = pathIn(exchange.path, kRequestsFolderName);
   std::vector<char> buffer(64 * 1024);
+  const NullOutput output;
   for ([[maybe_unused]] auto _ : state) {
     state.PauseTiming();
     queueRequests(requests);
@@ -91,8 +108,9 @@ void BM_BareTakeLoop(benchmark::State& state) {
     for (const auto& name : names) {
       const std::string path = pathIn(requests, name);
       const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      benchmark::DoNotOptimize(read(fd, buffer.data(), buffer.size()));
+      const ssize_t got = read(fd, buffer.data(), buffer.size());
       close(fd);
+      output.print({buffer.data(), got > 0 ? static_cast<std::size_t>(got) : 0});
       unlink(path.c_str());
     }
   }
@@ -102,10 +120,12 @@ void BM_BareTakeLoop(benchmark::State& state) {
 void BM_PublishSnapshot(benchmark::State& state) {
   BenchExchange exchange(state);
   const std::string& document = bench::generatedSnapshot(kSnapshotNodes);
+  // In hand before the publish, as a file read whole is: the bare write
+  // starts from bytes in memory too.
+  const std::variant<WholeFile, FileFault> read = wholeFileOf(document);
   PosixHostFileSystem files;
   for ([[maybe_unused]] auto _ : state) {
-    const auto outcome =
-        publishSnapshot(files, files, exchange.path, wholeFileOf(document), "-", fileTimeNow());
+    const auto outcome = publishSnapshot(files, files, exchange.path, read, "-", fileTimeNow());
     if (outcome.kind != PublishOutcome::Kind::published) state.SkipWithError("the publish failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.size()));
