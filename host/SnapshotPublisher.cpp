@@ -31,14 +31,16 @@ void removeStaleTemporaries(Folder& folder, const std::string& path, FileTime no
 
 }  // namespace
 
-WholeFile wholeFileOf(std::string_view bytes) {
+WholeFile wholeFileOf(ByteBuffer bytes) {
   WholeFile whole;
-  whole.bytes = ByteBuffer::copyOf(bytes);
   whole.opened.kind = FileKind::regular;
   whole.opened.size = bytes.size();
   whole.afterRead = whole.opened;
+  whole.bytes = std::move(bytes);
   return whole;
 }
+
+WholeFile wholeFileOf(std::string_view bytes) { return wholeFileOf(ByteBuffer::copyOf(bytes)); }
 
 bool isPublishTemporaryName(std::string_view name) {
   const auto final = finalNameOf(name);

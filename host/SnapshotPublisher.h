@@ -34,6 +34,8 @@ struct PublishOutcome {
 // Bytes that were read in one piece, standing for a file that nothing
 // changed while it was read (standard input, a document made here), so that
 // they meet the same verdict as a file.
+[[nodiscard]] WholeFile wholeFileOf(ByteBuffer bytes);
+// The same for a copy of bytes.
 [[nodiscard]] WholeFile wholeFileOf(std::string_view bytes);
 
 // Installs the document that reading documentPath gave as the snapshot file

@@ -1,10 +1,9 @@
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
-#include <new>
+#include <cstdlib>
+#include <memory>
 #include <variant>
-#include <vector>
 
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/FileSizeBounds.h"
@@ -26,27 +25,39 @@ struct Document {
   std::string path;
 };
 
+struct FreeBlock {
+  void operator()(char* block) const { std::free(block); }
+};
+
 // Read no further than one byte past the bound, which the verdict then
-// refuses, and never into more memory than that.
+// refuses, and never into more memory than that; read straight into the
+// block that is checked and written, with no copy of it.
 std::optional<Document> standardInput() {
   constexpr std::size_t kMost = kMaxSnapshotFileSize + 1;
-  std::vector<char> bytes;
-  std::array<char, std::size_t{64} * 1024> block{};
-  try {
-    while (bytes.size() < kMost) {
-      const std::size_t got =
-          std::fread(block.data(), 1, std::min(block.size(), kMost - bytes.size()), stdin);
-      if (got == 0) break;
-      if (bytes.capacity() < bytes.size() + got) {
-        bytes.reserve(std::min(std::max(2 * bytes.capacity(), bytes.size() + got), kMost));
-      }
-      bytes.insert(bytes.end(), block.data(), block.data() + got);
+  std::size_t capacity = std::size_t{64} * 1024;
+  std::unique_ptr<char, FreeBlock> block(static_cast<char*>(std::malloc(capacity)));
+  if (!block) return std::nullopt;
+  std::size_t filled = 0;
+  while (filled < kMost) {
+    if (filled == capacity) {
+      capacity = std::min(2 * capacity, kMost);
+      char* grown = static_cast<char*>(std::realloc(block.get(), capacity));
+      if (grown == nullptr) return std::nullopt;
+      static_cast<void>(block.release());
+      block.reset(grown);
     }
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
+    const std::size_t got = std::fread(block.get() + filled, 1, capacity - filled, stdin);
+    if (got == 0) break;
+    filled += got;
   }
   if (std::ferror(stdin) != 0) return std::nullopt;
-  return Document{wholeFileOf({bytes.data(), bytes.size()}), "standard input"};
+  // The room that the last doubling left goes back before the check's copy
+  // is made; should that fail, the larger block serves as well.
+  if (char* fitted = static_cast<char*>(std::realloc(block.get(), filled == 0 ? 1 : filled))) {
+    static_cast<void>(block.release());
+    block.reset(fitted);
+  }
+  return Document{wholeFileOf(ByteBuffer(block.release(), filled)), "standard input"};
 }
 
 // The tree's snapshot as written, or none after saying why.
