@@ -53,18 +53,19 @@ const char* valueKind(char c) {
 }
 
 // Where "generated", names and paths go once decoded: packed at the front
-// of the document itself. Each lies in a member of the document, so at
-// least {"generated":" is read before the first is written, no byte is
-// written before it is read, and the writing stays that far behind the
-// reading: a word stored whole never reaches a byte still to be read.
-constexpr std::size_t kLeastLead = std::string_view(R"({"generated":")").size();
-static_assert(kLeastLead >= json::kWordBytes);
+// of the document itself. Each lies in a member of the document, so no byte
+// is written before it is read. "generated" is moved, not stored a block at
+// a time; before a node's first text at least {"roots":[{"name":" is read,
+// and the writing stays that far behind the reading: a block stored whole
+// never reaches a byte still to be read.
+constexpr std::size_t kLeastLead = std::string_view(R"({"roots":[{"name":")").size();
+static_assert(kLeastLead >= json::StringBlock::kBytes);
 
 struct PackedText {
   static constexpr bool kOverwritesTheText = true;
   char* out;
-  void word(const char*, std::uint64_t word, std::size_t count) {
-    std::memcpy(out, &word, json::kWordBytes);
+  void block(const char*, const json::StringBlock& block, std::size_t count) {
+    block.store(out);
     out += count;
   }
   void bytes(const char* from, std::size_t count) {
@@ -352,9 +353,15 @@ class Reader : private json::Scanner {
   bool readKey(const MemberSet<N>& members, std::size_t& member) {
     if (!nextIs('"')) return fail(in_, "expected a member name");
     ++in_;
-    std::string_view name;
-    if (!plainName(name) && !readString(scratch_, name)) return false;
-    member = members.find(name);
+    std::size_t length = 0;
+    member = size_ - in_ >= members.kFrontBytes ? members.nameAtFront(text_ + in_, length) : members.kNone;
+    if (member != members.kNone) {
+      in_ += length + 1;
+    } else {
+      std::string_view name;
+      if (!plainName(name) && !readString(scratch_, name)) return false;
+      member = members.find(name);
+    }
     keyEnd_ = in_;
     if (!nextIs(':')) {
       // White space before the ':' may hold a line feed; the name's own
