@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "bench/support/GeneratedSnapshot.h"
+#include "bench/support/SnapshotArguments.h"
 #include "bench/support/SnapshotHome.h"
 #include "exchange/Snapshot.h"
 #include "extension/FinderSyncExtension.h"
@@ -9,12 +9,6 @@
 
 namespace skiffwise::bench {
 namespace {
-
-// Arguments: the count of nodes, and the shape (0 escape-heavy, 1 mostly ASCII).
-const std::string& documentFor(const benchmark::State& state) {
-  return generatedSnapshot(static_cast<std::size_t>(state.range(0)),
-                           state.range(1) == 0 ? Shape::escapeHeavy : Shape::mostlyAscii);
-}
 
 void countBytes(benchmark::State& state, std::size_t size) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));

@@ -3,19 +3,13 @@
 
 #include <string>
 
-#include "bench/support/GeneratedSnapshot.h"
 #include "bench/support/OnDemandRecords.h"
+#include "bench/support/SnapshotArguments.h"
 #include "exchange/Snapshot.h"
 #include "exchange/StringBlock.h"
 
 namespace skiffwise::bench {
 namespace {
-
-// Arguments: the count of nodes, and the shape (0 escape-heavy, 1 mostly ASCII).
-const std::string& documentFor(const benchmark::State& state) {
-  return generatedSnapshot(static_cast<std::size_t>(state.range(0)),
-                           state.range(1) == 0 ? Shape::escapeHeavy : Shape::mostlyAscii);
-}
 
 // Bytes a second, and the time a node takes.
 void count(benchmark::State& state, std::size_t size) {
