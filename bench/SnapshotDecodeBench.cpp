@@ -2,6 +2,8 @@
 #include <simdjson.h>
 
 #include <string>
+#include <utility>
+#include <variant>
 
 #include "bench/support/OnDemandRecords.h"
 #include "bench/support/SnapshotArguments.h"
@@ -27,6 +29,23 @@ void BM_DecodeSnapshot(benchmark::State& state) {
   const std::string& document = documentFor(state);
   for (auto _ : state) {
     auto snapshot = readSnapshot(document);
+    benchmark::DoNotOptimize(&snapshot);
+  }
+  count(state, document.size());
+}
+
+// The decode alone, as the menu request makes it from the file's bytes:
+// the copy that it consumes, and the freeing of the snapshot before, are
+// not timed, as simdjson's parser is given its padded copy once.
+void BM_DecodeSnapshotInPlace(benchmark::State& state) {
+  const std::string& document = documentFor(state);
+  std::variant<Snapshot, SnapshotRefusal> snapshot = readSnapshot(document);
+  for (auto _ : state) {
+    state.PauseTiming();
+    snapshot = SnapshotRefusal(1, 1, "", nullptr, {}, {});
+    ByteBuffer bytes = ByteBuffer::copyOf(document);
+    state.ResumeTiming();
+    snapshot = readSnapshot(std::move(bytes));
     benchmark::DoNotOptimize(&snapshot);
   }
   count(state, document.size());
@@ -65,6 +84,7 @@ void sizesAndShapes(benchmark::internal::Benchmark* benchmark) {
 }
 
 BENCHMARK(BM_DecodeSnapshot)->Apply(sizesAndShapes);
+BENCHMARK(BM_DecodeSnapshotInPlace)->Apply(sizesAndShapes);
 BENCHMARK(BM_SimdjsonParse)->Apply(sizesAndShapes);
 BENCHMARK(BM_SimdjsonOnDemandRecords)->Apply(sizesAndShapes);
 
