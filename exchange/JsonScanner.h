@@ -214,6 +214,28 @@ class Scanner {
       // The escape is ASCII: it fails only a character that it cuts off.
       state = utf8Step(state, '\\');
       p += 2;
+      if constexpr (StringBlock::kExactStops) {
+        // The block's other stops are known: the bytes up to the next one
+        // are taken from a block loaded past the escape, not looked at again.
+        std::size_t from = count + 2;
+        while (from < StringBlock::kBytes && end - p >= static_cast<std::ptrdiff_t>(StringBlock::kBytes)) {
+          const std::uint64_t rest = marksFrom(stops, from);
+          if (rest == 0) break;
+          const std::size_t at = firstMarked(rest);
+          const StringBlock moved = StringBlock::load(p);
+          sink.block(p, moved, at - from);
+          const std::uint64_t movedHighs = moved.highs();
+          if (movedHighs != 0 || !utf8Accepted(state)) checkUtf8(state, p, at - from, movedHighs);
+          p += at - from;
+          if (*p != '\\' || end - p < 2) return p;
+          const char next = kEscapes[static_cast<unsigned char>(p[1])];
+          if (next == 0 || next == 'u') return p;
+          sink.put(next);
+          state = utf8Step(state, '\\');
+          p += 2;
+          from = at + 2;
+        }
+      }
     }
     const char* q = p;
     while (q < end && !isStopByte(*q)) state = utf8Step(state, *q++);

@@ -30,6 +30,7 @@ inline constexpr const char* kScanPath = "SSE2";
 struct StringBlock {
   static constexpr std::size_t kBytes = 16;
   static constexpr unsigned kMarkBits = 1;
+  static constexpr bool kExactStops = true;
   __m128i bytes;
 
   static StringBlock load(const char* at) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))}; }
@@ -52,6 +53,7 @@ inline constexpr const char* kScanPath = "NEON";
 struct StringBlock {
   static constexpr std::size_t kBytes = 16;
   static constexpr unsigned kMarkBits = 4;
+  static constexpr bool kExactStops = true;
   uint8x16_t bytes;
 
   static StringBlock load(const char* at) { return {vld1q_u8(reinterpret_cast<const std::uint8_t*>(at))}; }
@@ -78,6 +80,7 @@ inline constexpr const char* kScanPath = "scalar";
 struct StringBlock {
   static constexpr std::size_t kBytes = kWordBytes;
   static constexpr unsigned kMarkBits = 8;
+  static constexpr bool kExactStops = false;
   std::uint64_t bytes;
 
   static StringBlock load(const char* at) { return {loadWord(at)}; }
@@ -96,6 +99,11 @@ struct StringBlock {
 // Index of the last byte that a block's mask marks, of a mask not empty.
 [[nodiscard]] inline std::size_t lastMarked(std::uint64_t mask) {
   return static_cast<std::size_t>(63 - std::countl_zero(mask)) / StringBlock::kMarkBits;
+}
+
+// The mask's marks from the block's byte n on, n below its size.
+[[nodiscard]] inline std::uint64_t marksFrom(std::uint64_t mask, std::size_t n) {
+  return mask & (~std::uint64_t{0} << (n * StringBlock::kMarkBits));
 }
 
 // The mask's marks on the first n bytes of a block.

@@ -143,6 +143,8 @@ std::vector<std::pair<std::string, std::string>> validStrings() {
        "bersicht \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"},
       {"\x7F", "\x7F"},
       {R"(  padded  )", "  padded  "},
+      // Escapes close together, with characters past U+007F between them.
+      {"\\/a\\/\xC3\xA9\\/\xE6\x97\xA5\\/\\/b", "/a/\xC3\xA9/\xE6\x97\xA5//b"},
   };
 }
 
@@ -184,6 +186,10 @@ std::vector<InvalidString> invalidStrings() {
       {"ill-formed UTF-8 before an invalid escape", "\xFF\\x", "invalid UTF-8"},
       {"sequence cut by a control", "\xC3\t", "invalid UTF-8"},
       {"invalid escape before ill-formed UTF-8", "\\x\xFF", "invalid escape"},
+      // Ill-formed UTF-8 between escapes close together.
+      {"truncated sequence between escapes", "\\/a\\/\xE2\x82\\/b", "invalid UTF-8"},
+      {"lone continuation between escapes", "\\/\x80\\/", "invalid UTF-8"},
+      {"escape cutting a sequence", "\\/\xC3\\/\xA9", "invalid UTF-8"},
       // A word of ASCII between a lead byte and its continuation.
       {"sequence split by ASCII", "\xC3" + std::string(16, 'a') + "\xA9", "invalid UTF-8"},
   };
