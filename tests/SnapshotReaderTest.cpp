@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -11,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "exchange/FileSizeBounds.h"
 #include "exchange/Snapshot.h"
 #include "exchange/SnapshotBuilder.h"
 #include "fuzz/oracle/OracleSnapshot.h"
@@ -666,6 +668,19 @@ TEST(SnapshotReaderStrings, EscapesInTheDateAndTheMemberNamesAtEveryPlace) {
 
 // The text of "generated" is kept beside the names and paths, wherever the
 // member stands and however many texts are packed before it.
+// The nodes name their texts by 32-bit offsets: a document past the bound on
+// snapshot files is refused before a byte of it is read, so its block is
+// never touched.
+TEST(SnapshotReader, RefusesADocumentLargerThanASnapshotFileMayBe) {
+  const std::size_t size = kMaxSnapshotFileSize + 1;
+  auto* block = static_cast<char*>(std::malloc(size));
+  ASSERT_NE(block, nullptr);
+  const auto read = readSnapshot(ByteBuffer(block, size));
+  const auto* refusal = std::get_if<SnapshotRefusal>(&read);
+  ASSERT_NE(refusal, nullptr);
+  EXPECT_EQ(refusal->description(), "line 1, column 1: document: larger than 1 GiB");
+}
+
 TEST(SnapshotReader, KeepsTheTextOfGenerated) {
   const std::string many = [] {
     std::vector<std::string> roots;
