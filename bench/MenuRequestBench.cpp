@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
-#include <simdjson.h>
 
-#include "bench/support/GeneratedSnapshot.h"
+#include "bench/support/SnapshotArguments.h"
 #include "bench/support/SnapshotHome.h"
 #include "exchange/Snapshot.h"
 #include "extension/FinderSyncExtension.h"
@@ -10,12 +9,6 @@
 
 namespace skiffwise::bench {
 namespace {
-
-// Arguments: the count of nodes, and the shape (0 escape-heavy, 1 mostly ASCII).
-const std::string& documentFor(const benchmark::State& state) {
-  return generatedSnapshot(static_cast<std::size_t>(state.range(0)),
-                           state.range(1) == 0 ? Shape::escapeHeavy : Shape::mostlyAscii);
-}
 
 void countBytes(benchmark::State& state, std::size_t size) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
@@ -41,42 +34,10 @@ void BM_MenuRequest(benchmark::State& state) {
   countBytes(state, document.size());
 }
 
-// Decoding in place consumes the bytes, so each decode starts with a copy
-// of the document into the buffer that the snapshot takes over, and ends
-// with freeing the snapshot.
-void BM_DecodeSnapshot(benchmark::State& state) {
-  const std::string& document = documentFor(state);
-  for (auto _ : state) {
-    auto snapshot = readSnapshot(document);
-    benchmark::DoNotOptimize(&snapshot);
-  }
-  countBytes(state, document.size());
-}
-
-// A parser kept from one parse to the next, as simdjson is meant to be used.
-void BM_SimdjsonParse(benchmark::State& state) {
-  const std::string& document = documentFor(state);
-  const simdjson::padded_string padded(document);
-  simdjson::dom::parser parser;
-  for (auto _ : state) {
-    simdjson::dom::element root;
-    if (parser.parse(padded).get(root) != simdjson::SUCCESS) return state.SkipWithError("simdjson refused");
-    benchmark::DoNotOptimize(root);
-  }
-  countBytes(state, document.size());
-}
-
-void sizesAndShapes(benchmark::internal::Benchmark* benchmark) {
-  benchmark->ArgNames({"nodes", "ascii"})->ArgsProduct({{1000, 10000, 100000}, {0, 1}});
-  benchmark->Unit(benchmark::kMillisecond);
-}
-
 BENCHMARK(BM_MenuRequest)
     ->ArgNames({"nodes", "ascii", "recorded"})
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeSnapshot)->Apply(sizesAndShapes);
-BENCHMARK(BM_SimdjsonParse)->Apply(sizesAndShapes);
 
 }  // namespace
 }  // namespace skiffwise::bench

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "exchange/JsonText.h"
+#include "exchange/StringBlock.h"
 #include "exchange/Utf8.h"
 
 namespace skiffwise::json {
@@ -21,15 +22,15 @@ struct Position {
   [[nodiscard]] std::size_t column() const { return offset - lineStart + 1; }
 };
 
-// Sinks for the decoded bytes of a string. word() gets eight bytes loaded
-// from at, of which count are the string's; a sink may store all eight.
+// Sinks for the decoded bytes of a string. block() gets a block loaded
+// from at, of which count bytes are the string's; a sink may store it whole.
 // kOverwritesTheText is true for a sink that writes into the text itself,
 // which then no longer holds what was read.
 
 // A string that is only checked.
 struct CheckedOnly {
   static constexpr bool kOverwritesTheText = false;
-  void word(const char*, std::uint64_t, std::size_t) {}
+  void block(const char*, const StringBlock&, std::size_t) {}
   void bytes(const char*, std::size_t) {}
   void put(char) {}
 };
@@ -38,7 +39,7 @@ struct CheckedOnly {
 struct AppendedTo {
   static constexpr bool kOverwritesTheText = false;
   std::string& text;
-  void word(const char* from, std::uint64_t, std::size_t count) { text.append(from, count); }
+  void block(const char* from, const StringBlock&, std::size_t count) { text.append(from, count); }
   void bytes(const char* from, std::size_t count) { text.append(from, count); }
   void put(char c) { text += c; }
 };
@@ -58,18 +59,10 @@ class Scanner {
   // offset on the line that in_ stands on.
   [[nodiscard]] Position positionOf(std::size_t offset) const { return {offset, line_, lineStart_}; }
 
+  // Inline up to the first byte, which in compact text is no white space.
   void skipWhiteSpace() {
-    while (in_ < size_) {
-      const char c = text_[in_];
-      if (static_cast<unsigned char>(c) > ' ') return;
-      if (c == '\n') {
-        ++line_;
-        lineStart_ = in_ + 1;
-      } else if (c != ' ' && c != '\t' && c != '\r') {
-        return;
-      }
-      ++in_;
-    }
+    if (in_<size_&& static_cast<unsigned char>(text_[in_])> ' ') return;
+    passWhiteSpace();
   }
 
   // Past a '{' or '[', counted against the bound.
@@ -168,59 +161,81 @@ class Scanner {
  private:
   [[nodiscard]] std::size_t offset(const char* p) const { return static_cast<std::size_t>(p - text_); }
 
-  static void stepUtf8(std::uint64_t& state, const char* p, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) state = utf8Step(state, p[i]);
+  [[gnu::noinline]] void passWhiteSpace() {
+    while (in_ < size_) {
+      const char c = text_[in_];
+      if (static_cast<unsigned char>(c) > ' ') return;
+      if (c == '\n') {
+        ++line_;
+        lineStart_ = in_ + 1;
+      } else if (c != ' ' && c != '\t' && c != '\r') {
+        return;
+      }
+      ++in_;
+    }
+  }
+
+  // The first count bytes at p through the UTF-8 check, of which highs
+  // marks those past U+007F. ASCII between whole characters leaves the
+  // check where it is, so only the bytes from the first marked one to the
+  // last are stepped, and after them one ASCII byte, which fails a
+  // character that it cuts off.
+  static void checkUtf8(std::uint64_t& state, const char* p, std::size_t count, std::uint64_t highs) {
+    highs = marksBefore(highs, count);
+    std::size_t from = 0;
+    std::size_t to = 0;
+    if (highs != 0) {
+      from = utf8Accepted(state) ? firstMarked(highs) : 0;
+      to = lastMarked(highs) + 1;
+    }
+    for (std::size_t i = from; i < to; ++i) state = utf8Step(state, p[i]);
+    if (to < count && !utf8Accepted(state)) state = utf8Step(state, p[to]);
   }
 
   // Up to the first byte that ends a run of plain bytes, the bytes before
   // it stepped through the UTF-8 check. One-character escapes, as every
-  // "\\/" of a path is, do not end it: each word's stops are taken in
-  // turn, so that an escape costs a few operations rather than a new pass
-  // from where it ends.
+  // "\\/" of a path is, do not end it: the next block is loaded where the
+  // escape ends.
   template <typename Sink>
   static const char* passPlain(const char* p, const char* end, Sink& sink, std::uint64_t& state) {
-    while (end - p >= static_cast<std::ptrdiff_t>(kWordBytes)) {
-      const std::uint64_t word = loadWord(p);
-      // ASCII between whole characters leaves the check where it is.
-      const bool check = (word & kHighs) != 0 || !utf8Accepted(state);
-      std::uint64_t stops = everyStopByte(word);
-      if (stops == 0) {
-        if (check) stepUtf8(state, p, kWordBytes);
-        sink.word(p, word, kWordBytes);
-        p += kWordBytes;
-        continue;
-      }
-      // Where the next word starts: past this one, or at a reverse solidus
-      // that ends it, whose escaped character lies in the next.
-      std::size_t next = kWordBytes;
-      std::size_t from = 0;
-      while (true) {
-        const std::size_t at = firstMarkedByte(stops);
-        sink.word(p + from, bytesFrom(word, from), at - from);
-        if (p[at] != '\\') {
-          if (check) stepUtf8(state, p, at);
-          return p + at;
-        }
-        if (at == kWordBytes - 1) {
-          next = at;
-          break;
-        }
-        const char decoded = kEscapes[static_cast<unsigned char>(p[at + 1])];
-        if (decoded == 0 || decoded == 'u') {
-          if (check) stepUtf8(state, p, at);
-          return p + at;
-        }
-        sink.put(decoded);
-        from = at + 2;
-        if (from == kWordBytes) break;
-        stops = marksFrom(stops, from);
-        if (stops == 0) {
-          sink.word(p + from, bytesFrom(word, from), kWordBytes - from);
-          break;
+    while (end - p >= static_cast<std::ptrdiff_t>(StringBlock::kBytes)) {
+      const StringBlock block = StringBlock::load(p);
+      const std::uint64_t stops = block.stops();
+      const std::uint64_t highs = block.highs();
+      const std::size_t count = stops == 0 ? StringBlock::kBytes : firstMarked(stops);
+      sink.block(p, block, count);
+      if (highs != 0 || !utf8Accepted(state)) checkUtf8(state, p, count, highs);
+      p += count;
+      if (stops == 0) continue;
+      if (*p != '\\' || end - p < 2) return p;
+      const char decoded = kEscapes[static_cast<unsigned char>(p[1])];
+      if (decoded == 0 || decoded == 'u') return p;
+      sink.put(decoded);
+      // The escape is ASCII: it fails only a character that it cuts off.
+      state = utf8Step(state, '\\');
+      p += 2;
+      if constexpr (StringBlock::kExactStops) {
+        // The block's other stops are known: the bytes up to the next one
+        // are taken from a block loaded past the escape, not looked at again.
+        std::size_t from = count + 2;
+        while (from < StringBlock::kBytes && end - p >= static_cast<std::ptrdiff_t>(StringBlock::kBytes)) {
+          const std::uint64_t rest = marksFrom(stops, from);
+          if (rest == 0) break;
+          const std::size_t at = firstMarked(rest);
+          const StringBlock moved = StringBlock::load(p);
+          sink.block(p, moved, at - from);
+          const std::uint64_t movedHighs = moved.highs();
+          if (movedHighs != 0 || !utf8Accepted(state)) checkUtf8(state, p, at - from, movedHighs);
+          p += at - from;
+          if (*p != '\\' || end - p < 2) return p;
+          const char next = kEscapes[static_cast<unsigned char>(p[1])];
+          if (next == 0 || next == 'u') return p;
+          sink.put(next);
+          state = utf8Step(state, '\\');
+          p += 2;
+          from = at + 2;
         }
       }
-      if (check) stepUtf8(state, p, next);
-      p += next;
     }
     const char* q = p;
     while (q < end && !isStopByte(*q)) state = utf8Step(state, *q++);

@@ -39,25 +39,6 @@ inline constexpr std::uint64_t kLows = kOnes * 0x7F;
          kHighs;
 }
 
-// Every byte that stopBytes would stop at, not only the first: exact per
-// byte, at a few more operations, for a caller that goes on past a stop.
-[[nodiscard]] inline std::uint64_t everyStopByte(std::uint64_t word) {
-  const auto equal = [word](unsigned char c) {
-    const std::uint64_t t = word ^ (kOnes * c);
-    return ~(((t & kLows) + kLows) | t) & kHighs;
-  };
-  const std::uint64_t control = ~(((word & kLows) + kOnes * 0x60) | word) & kHighs;
-  return control | equal('"') | equal('\\');
-}
-
-// The word's bytes from index n on, moved to its front.
-[[nodiscard]] inline std::uint64_t bytesFrom(std::uint64_t word, std::size_t n) { return word >> (8 * n); }
-
-// The mask's marks on bytes from index n on, n below 8.
-[[nodiscard]] inline std::uint64_t marksFrom(std::uint64_t mask, std::size_t n) {
-  return mask & (~std::uint64_t{0} << (8 * n));
-}
-
 // The same as stopBytes, and a byte past U+007F stops a run as well.
 [[nodiscard]] inline std::uint64_t specialBytes(std::uint64_t word) {
   return stopBytes(word) | (word & kHighs);

@@ -19,7 +19,34 @@ class MemberSet {
   // No member at all: before the first, or between two.
   static constexpr std::size_t kNone = N + 1;
 
-  constexpr explicit MemberSet(std::array<std::string_view, N> names) : names_(names) {}
+  // A name of 16 bytes or more indexes past the words: no constant.
+  consteval explicit MemberSet(std::array<std::string_view, N> names) : names_(names) {
+    for (std::size_t i = 0; i < N; ++i) {
+      // The name and its closing quotation mark, in two words.
+      for (std::size_t at = 0; at <= names[i].size(); ++at) {
+        const auto byte = static_cast<std::uint64_t>(at < names[i].size() ? names[i][at] : '"') & 0xFF;
+        quoted_[i][at / 8] |= byte << (8 * (at % 8));
+        masks_[i][at / 8] |= std::uint64_t{0xFF} << (8 * (at % 8));
+      }
+    }
+  }
+
+  // The bytes a name is read in whole by nameAtFront.
+  static constexpr std::size_t kFrontBytes = 16;
+
+  // The member whose name and closing quotation mark stand at the front of
+  // text, which holds kFrontBytes, or kNone; length is then the name's.
+  // Word compares, without looking for the end of the name first.
+  [[nodiscard]] std::size_t nameAtFront(const char* text, std::size_t& length) const {
+    const std::uint64_t first = load(text);
+    for (std::size_t i = 0; i < N; ++i) {
+      if (((first ^ quoted_[i][0]) & masks_[i][0]) != 0) continue;
+      if (masks_[i][1] != 0 && ((load(text + 8) ^ quoted_[i][1]) & masks_[i][1]) != 0) continue;
+      length = names_[i].size();
+      return i;
+    }
+    return kNone;
+  }
 
   // The member that name names, or kSkipped.
   [[nodiscard]] std::size_t find(std::string_view name) const {
@@ -70,7 +97,15 @@ class MemberSet {
     return x == y;
   }
 
+  static std::uint64_t load(const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  }
+
   std::array<std::string_view, N> names_;
+  std::array<std::array<std::uint64_t, 2>, N> quoted_{};
+  std::array<std::array<std::uint64_t, 2>, N> masks_{};
 };
 
 }  // namespace skiffwise

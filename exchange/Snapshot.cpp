@@ -5,7 +5,7 @@
 
 namespace skiffwise {
 
-void Snapshot::Free::operator()(SnapshotNode* nodes) const { std::free(nodes); }
+void Snapshot::Free::operator()(StoredNode* nodes) const { std::free(nodes); }
 
 Snapshot& Snapshot::operator=(Snapshot&& other) noexcept {
   generated_ = other.generated_;
@@ -25,8 +25,8 @@ bool operator==(const Snapshot& a, const Snapshot& b) {
     return false;
   }
   for (std::size_t i = 0; i < a.nodeCount_; ++i) {
-    const SnapshotNode& x = a.nodes()[i];
-    const SnapshotNode& y = b.nodes()[i];
+    const SnapshotNode x = a.nodes()[i];
+    const SnapshotNode y = b.nodes()[i];
     if (x.name != y.name || x.path != y.path || x.children.size() != y.children.size()) return false;
   }
   return true;

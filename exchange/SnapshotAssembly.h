@@ -24,18 +24,19 @@ class SnapshotAssembly {
   // Throws std::bad_alloc.
   [[nodiscard]] bool addNode();
   [[nodiscard]] std::uint32_t size() const { return size_; }
-  [[nodiscard]] SnapshotNode& node(std::uint32_t index) { return nodes_[index]; }
+  [[nodiscard]] StoredNode& node(std::uint32_t index) { return nodes_[index]; }
   // Closes node index: the nodes added since are its descendants, count of
   // them its children.
   void close(std::uint32_t index, std::uint32_t count);
 
   // The snapshot of these nodes, whose first count siblings are the roots
-  // and whose texts, generatedText among them, lie in texts.
-  [[nodiscard]] Snapshot finish(DateTime generated, std::string_view generatedText, std::uint32_t count,
-                                ByteBuffer texts, std::size_t pathBytes);
+  // and whose texts, "generated" as the size bytes at generatedAt among
+  // them, lie in texts.
+  [[nodiscard]] Snapshot finish(DateTime generated, std::size_t generatedAt, std::size_t generatedSize,
+                                std::uint32_t count, ByteBuffer texts, std::size_t pathBytes);
 
  private:
-  SnapshotNode* nodes_ = nullptr;
+  StoredNode* nodes_ = nullptr;
   std::uint32_t size_ = 0;
   std::size_t capacity_ = 0;
 };

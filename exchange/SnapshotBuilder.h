@@ -24,16 +24,10 @@ class SnapshotBuilder {
   SnapshotBuilder& leaf(std::string_view name, std::string_view path) { return open(name, path).close(); }
 
   // The snapshot, with any node still open closed. Throws std::bad_alloc,
-  // and std::length_error past the most nodes a snapshot holds.
+  // and std::length_error past the most nodes or texts a snapshot holds.
   [[nodiscard]] Snapshot build();
 
  private:
-  struct Texts {
-    std::size_t name;
-    std::size_t nameSize;
-    std::size_t path;
-    std::size_t pathSize;
-  };
   struct Open {
     std::uint32_t node;
     std::uint32_t children;
@@ -42,7 +36,6 @@ class SnapshotBuilder {
   DateTime generated_;
   SnapshotAssembly nodes_;
   std::string texts_;
-  std::vector<Texts> spans_;
   std::vector<Open> open_;
   std::uint32_t roots_ = 0;
   std::size_t pathBytes_ = 0;

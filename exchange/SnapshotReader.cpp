@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/FileSizeBounds.h"
 #include "exchange/JsonScanner.h"
 #include "exchange/MemberSet.h"
 #include "exchange/Snapshot.h"
@@ -53,18 +54,19 @@ const char* valueKind(char c) {
 }
 
 // Where "generated", names and paths go once decoded: packed at the front
-// of the document itself. Each lies in a member of the document, so at
-// least {"generated":" is read before the first is written, no byte is
-// written before it is read, and the writing stays that far behind the
-// reading: a word stored whole never reaches a byte still to be read.
-constexpr std::size_t kLeastLead = std::string_view(R"({"generated":")").size();
-static_assert(kLeastLead >= json::kWordBytes);
+// of the document itself. Each lies in a member of the document, so no byte
+// is written before it is read. "generated" is moved, not stored a block at
+// a time; before a node's first text at least {"roots":[{"name":" is read,
+// and the writing stays that far behind the reading: a block stored whole
+// never reaches a byte still to be read.
+constexpr std::size_t kLeastLead = std::string_view(R"({"roots":[{"name":")").size();
+static_assert(kLeastLead >= json::StringBlock::kBytes);
 
 struct PackedText {
   static constexpr bool kOverwritesTheText = true;
   char* out;
-  void word(const char*, std::uint64_t word, std::size_t count) {
-    std::memcpy(out, &word, json::kWordBytes);
+  void block(const char*, const json::StringBlock& block, std::size_t count) {
+    block.store(out);
     out += count;
   }
   void bytes(const char* from, std::size_t count) {
@@ -84,21 +86,12 @@ class Reader : private json::Scanner {
   // True when the document is a snapshot; refusal() then says why not.
   [[nodiscard]] bool read() { return readDocument(); }
 
+  // The texts are named by where they stand in the document, so that it
+  // may move as it shrinks.
   [[nodiscard]] Snapshot snapshot(ByteBuffer document) {
-    const auto before = reinterpret_cast<std::uintptr_t>(document.data());
     document.shrink(out_);
-    const auto after = reinterpret_cast<std::uintptr_t>(document.data());
-    if (after != before) {
-      // The views are made anew from where the texts now stand; of the old
-      // ones only the addresses, as numbers, are used.
-      for (std::uint32_t i = 0; i < nodes_.size(); ++i) {
-        SnapshotNode& node = nodes_.node(i);
-        node.name = moved(node.name, before, document.data());
-        node.path = moved(node.path, before, document.data());
-      }
-      generatedText_ = moved(generatedText_, before, document.data());
-    }
-    return nodes_.finish(generated_, generatedText_, rootCount_, std::move(document), pathBytes_);
+    return nodes_.finish(generated_, generatedAt_, generatedSize_, rootCount_, std::move(document),
+                         pathBytes_);
   }
 
   [[nodiscard]] SnapshotRefusal refusal() {
@@ -113,10 +106,6 @@ class Reader : private json::Scanner {
     decltype(kNodeMembers)::Seen seen;
     bool inChildren;
   };
-
-  static std::string_view moved(std::string_view text, std::uintptr_t before, const char* after) {
-    return {after + (reinterpret_cast<std::uintptr_t>(text.data()) - before), text.size()};
-  }
 
   bool readDocument() {
     skipWhiteSpace();
@@ -187,7 +176,8 @@ class Reader : private json::Scanner {
     const auto instant = parseDateTime(text);
     if (!instant) return record(start, "not a date-time of the form 2025-03-14T09:26:53Z");
     generated_ = *instant;
-    generatedText_ = text;
+    generatedAt_ = static_cast<std::size_t>(text.data() - packed_);
+    generatedSize_ = text.size();
     return true;
   }
 
@@ -311,14 +301,19 @@ class Reader : private json::Scanner {
     }
     if (!nextIs('"')) return wrongType("expected a string, found ");
     ++in_;
-    std::string_view text;
-    if (!packString(text)) return false;
-    SnapshotNode& node = nodes_.node(frame.node);
+    const std::size_t at = out_;
+    if (!packString()) return false;
+    // Within the document, which the bound on its size keeps below 4 GiB.
+    const auto offset = static_cast<std::uint32_t>(at);
+    const auto size = static_cast<std::uint32_t>(out_ - at);
+    StoredNode& node = nodes_.node(frame.node);
     if (member == kName) {
-      node.name = text;
+      node.nameAt = offset;
+      node.nameSize = size;
     } else if (member == kPath) {
-      node.path = text;
-      pathBytes_ += text.size();
+      node.pathAt = offset;
+      node.pathSize = size;
+      pathBytes_ += size;
     }
     frame.pending = kNoNodeMember;
     return true;
@@ -326,11 +321,10 @@ class Reader : private json::Scanner {
 
   // The string from past its opening quotation mark, decoded and packed
   // after the texts before it.
-  bool packString(std::string_view& text) {
+  bool packString() {
     PackedText packed{packed_ + out_};
     if (!walkString(packed)) return false;
-    text = std::string_view(packed_ + out_, static_cast<std::size_t>(packed.out - (packed_ + out_)));
-    out_ += text.size();
+    out_ = static_cast<std::size_t>(packed.out - packed_);
     return true;
   }
 
@@ -352,9 +346,15 @@ class Reader : private json::Scanner {
   bool readKey(const MemberSet<N>& members, std::size_t& member) {
     if (!nextIs('"')) return fail(in_, "expected a member name");
     ++in_;
-    std::string_view name;
-    if (!plainName(name) && !readString(scratch_, name)) return false;
-    member = members.find(name);
+    std::size_t length = 0;
+    member = size_ - in_ >= members.kFrontBytes ? members.nameAtFront(text_ + in_, length) : members.kNone;
+    if (member != members.kNone) {
+      in_ += length + 1;
+    } else {
+      std::string_view name;
+      if (!plainName(name) && !readString(scratch_, name)) return false;
+      member = members.find(name);
+    }
     keyEnd_ = in_;
     if (!nextIs(':')) {
       // White space before the ':' may hold a line feed; the name's own
@@ -499,7 +499,8 @@ class Reader : private json::Scanner {
   bool inRoots_ = false;
   std::uint32_t rootCount_ = 0;
   DateTime generated_{};
-  std::string_view generatedText_;
+  std::size_t generatedAt_ = 0;
+  std::size_t generatedSize_ = 0;
   std::size_t pathBytes_ = 0;
 
   // Where the member name last read ends, and, when white space stood
@@ -514,6 +515,11 @@ class Reader : private json::Scanner {
 }  // namespace
 
 std::variant<Snapshot, SnapshotRefusal> readSnapshot(ByteBuffer document) {
+  // The nodes name their texts by 32-bit offsets into the document.
+  static_assert(kMaxSnapshotFileSize <= UINT32_MAX);
+  if (document.size() > kMaxSnapshotFileSize) {
+    return SnapshotRefusal(1, 1, "larger than 1 GiB", nullptr, {}, {{"document", 0}});
+  }
   Reader reader(document.data(), document.size());
   if (!reader.read()) return reader.refusal();
   return reader.snapshot(std::move(document));

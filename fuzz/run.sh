@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with the fuzz preset and runs each for its
-# share of a total time budget. Any finding fails the script; the crashing
-# input is left under build/fuzz/findings/.
+# Builds the libFuzzer targets with the fuzz preset, and the snapshot's with
+# the word-wide string scan forced, and runs each for its share of a total
+# time budget. Any finding fails the script; the crashing input is left
+# under build/fuzz/findings/ or build/fuzz-scalar/findings/.
 #
 # Usage: fuzz/run.sh [total seconds, default 60]
 set -euo pipefail
@@ -20,18 +21,31 @@ cd "$root"
 declare -A max_len=([snapshot_reader_fuzzer]=16384 [snapshot_differential_fuzzer]=16384
   [json_reader_fuzzer]=4096 [move_request_reader_fuzzer]=4096)
 targets=(snapshot_reader_fuzzer snapshot_differential_fuzzer json_reader_fuzzer move_request_reader_fuzzer)
-seconds=$((budget / ${#targets[@]}))
+# The snapshot's fuzzers once more on the word-wide string scan that targets
+# without SSE2 or NEON run.
+scalar_targets=(snapshot_reader_fuzzer snapshot_differential_fuzzer)
+seconds=$((budget / (${#targets[@]} + ${#scalar_targets[@]})))
+# libFuzzer takes 0 seconds as no limit.
+((seconds > 0)) || seconds=1
 
 cmake --preset fuzz
 cmake --build --preset fuzz --target "${targets[@]}"
+cmake --preset fuzz -B build/fuzz-scalar -DSKIFFWISE_SCALAR_SCAN=ON
+cmake --build build/fuzz-scalar --target "${scalar_targets[@]}"
 
-for target in "${targets[@]}"; do
-  corpus="build/fuzz/corpus/$target"
-  findings="build/fuzz/findings/$target"
+runs=()
+for target in "${targets[@]}"; do runs+=("build/fuzz:$target"); done
+for target in "${scalar_targets[@]}"; do runs+=("build/fuzz-scalar:$target"); done
+
+for run in "${runs[@]}"; do
+  dir="${run%%:*}"
+  target="${run#*:}"
+  corpus="$dir/corpus/$target"
+  findings="$dir/findings/$target"
   mkdir -p "$corpus" "$findings"
-  echo "== $target for ${seconds}s"
+  echo "== $target in $dir for ${seconds}s"
   # New inputs go to the first directory, so the seeds stay untouched.
-  "build/fuzz/fuzz/$target" "$corpus" fuzz/corpus \
+  "$dir/fuzz/$target" "$corpus" fuzz/corpus \
     -dict=fuzz/json.dict \
     -max_len="${max_len[$target]}" \
     -max_total_time="$seconds" \

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -51,7 +54,8 @@ bool sameNodes(simdjson::dom::array expected, const SnapshotNodes& read) {
         node["children"].get(children) != simdjson::SUCCESS) {
       return false;
     }
-    if (name != at->name || path != at->path || !sameNodes(children, at->children)) return false;
+    const SnapshotNode ours = *at;
+    if (name != ours.name || path != ours.path || !sameNodes(children, ours.children)) return false;
     ++at;
   }
   return true;
@@ -242,6 +246,18 @@ TEST(SnapshotDifferential, AGeneratedCorpusReadsAsTheOracleAndSimdjsonReadIt) {
   }
   // The corpus is of use only while a good part of it reads.
   EXPECT_GT(read, 100u);
+}
+
+// The fuzzers' seeds, read here on whichever scan this build has.
+TEST(SnapshotDifferential, TheFuzzSeedsReadAsTheOracleReadsThem) {
+  std::size_t seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(SKIFFWISE_FUZZ_SEEDS)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string document{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(agree(document)) << entry.path();
+    ++seeds;
+  }
+  EXPECT_GT(seeds, 10u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -11,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "exchange/FileSizeBounds.h"
 #include "exchange/Snapshot.h"
 #include "exchange/SnapshotBuilder.h"
 #include "fuzz/oracle/OracleSnapshot.h"
@@ -143,6 +145,8 @@ std::vector<std::pair<std::string, std::string>> validStrings() {
        "bersicht \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"},
       {"\x7F", "\x7F"},
       {R"(  padded  )", "  padded  "},
+      // Escapes close together, with characters past U+007F between them.
+      {"\\/a\\/\xC3\xA9\\/\xE6\x97\xA5\\/\\/b", "/a/\xC3\xA9/\xE6\x97\xA5//b"},
   };
 }
 
@@ -184,6 +188,10 @@ std::vector<InvalidString> invalidStrings() {
       {"ill-formed UTF-8 before an invalid escape", "\xFF\\x", "invalid UTF-8"},
       {"sequence cut by a control", "\xC3\t", "invalid UTF-8"},
       {"invalid escape before ill-formed UTF-8", "\\x\xFF", "invalid escape"},
+      // Ill-formed UTF-8 between escapes close together.
+      {"truncated sequence between escapes", "\\/a\\/\xE2\x82\\/b", "invalid UTF-8"},
+      {"lone continuation between escapes", "\\/\x80\\/", "invalid UTF-8"},
+      {"escape cutting a sequence", "\\/\xC3\\/\xA9", "invalid UTF-8"},
       // A word of ASCII between a lead byte and its continuation.
       {"sequence split by ASCII", "\xC3" + std::string(16, 'a') + "\xA9", "invalid UTF-8"},
   };
@@ -660,6 +668,19 @@ TEST(SnapshotReaderStrings, EscapesInTheDateAndTheMemberNamesAtEveryPlace) {
 
 // The text of "generated" is kept beside the names and paths, wherever the
 // member stands and however many texts are packed before it.
+// The nodes name their texts by 32-bit offsets: a document past the bound on
+// snapshot files is refused before a byte of it is read, so its block is
+// never touched.
+TEST(SnapshotReader, RefusesADocumentLargerThanASnapshotFileMayBe) {
+  const std::size_t size = kMaxSnapshotFileSize + 1;
+  auto* block = static_cast<char*>(std::malloc(size));
+  ASSERT_NE(block, nullptr);
+  const auto read = readSnapshot(ByteBuffer(block, size));
+  const auto* refusal = std::get_if<SnapshotRefusal>(&read);
+  ASSERT_NE(refusal, nullptr);
+  EXPECT_EQ(refusal->description(), "line 1, column 1: document: larger than 1 GiB");
+}
+
 TEST(SnapshotReader, KeepsTheTextOfGenerated) {
   const std::string many = [] {
     std::vector<std::string> roots;

@@ -3,8 +3,9 @@
 # name where a Mac compiles; the tests in the default and the sanitized
 # preset and in plain Release builds with g++ and with clang++, whose
 # warnings are errors here so that none creeps in; the in-process tests
-# cross-built for arm64 and run under qemu-user; clang-tidy; a short fuzz
-# run; and the Nautilus module in the real GNOME Files on a headless display.
+# with the word-wide string scan forced, and cross-built for arm64 and run
+# under qemu-user; clang-tidy; a short fuzz run, also of the word-wide scan;
+# and the Nautilus module in the real GNOME Files on a headless display.
 # Each stage's output goes to its log under build/logs/; a failing stage's
 # tail is shown, and the script fails once every stage has run.
 set -eu
@@ -57,6 +58,15 @@ plain_release() {
     cmake --build "$dir" && run_tests --test-dir "$dir" --parallel 4
 }
 
+# The word-wide string scan of targets without SSE2 or NEON, forced: the
+# in-process tests, the reader's tables and the oracle's corpus among them.
+scalar_scan() {
+  dir=build/scalar-scan
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    -DSKIFFWISE_SCALAR_SCAN=ON -DSKIFFWISE_BENCHMARKS=OFF &&
+    cmake --build "$dir" --target skiffwise_tests && "$dir/tests/skiffwise_tests" --gtest_brief=1
+}
+
 # Reads build/default's compilation database, which has no file of macOS.
 clang_tidy() {
   git ls-files 'exchange/*.cpp' 'extension/*.cpp' 'platform/*.cpp' 'host/*.cpp' 'tools/*.cpp' |
@@ -71,6 +81,7 @@ stage default preset default
 stage sanitize preset sanitize
 stage release-gcc plain_release gcc g++
 stage release-clang plain_release clang clang++
+stage scalar-scan scalar_scan
 stage aarch64 preset aarch64
 stage clang-tidy clang_tidy
 stage fuzzing fuzz/run.sh

@@ -73,8 +73,7 @@ TEST_F(FolderTreeTest, StopsAtTheDepthAskedForAndAtMostAtTheReadersLimit) {
   folders({deep});
   const auto depthOf = [](const FolderTree& tree) {
     std::size_t depth = 0;
-    for (const auto* nodes = &tree.snapshot.roots(); !nodes->empty(); nodes = &nodes->front().children)
-      ++depth;
+    for (SnapshotNodes nodes = tree.snapshot.roots(); !nodes.empty(); nodes = nodes.front().children) ++depth;
     return depth;
   };
   EXPECT_EQ(depthOf(walked(1)), 1u);
