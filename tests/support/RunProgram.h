@@ -41,7 +41,12 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv,
   args.push_back(nullptr);
 
   int unread[2] = {-1, -1};
-  if (standardOutput == StandardOutput::closedPipe && pipe(unread) != 0) return {};
+  if (standardOutput == StandardOutput::closedPipe) {
+    if (pipe(unread) != 0) return {};
+    // Closed before the child starts: while any process held the read end,
+    // an early write would fill the pipe rather than fail.
+    close(unread[0]);
+  }
   const pid_t child = fork();
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
@@ -54,7 +59,6 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv,
         if (kFullDevice != nullptr) out = open(kFullDevice, O_WRONLY);
         break;
       case StandardOutput::closedPipe:
-        close(unread[0]);
         out = unread[1];
         break;
     }
@@ -63,10 +67,7 @@ inline ProgramRun runProgram(const std::vector<std::string>& argv,
     execv(args[0], args.data());
     _exit(127);
   }
-  if (unread[0] >= 0) {
-    close(unread[0]);
-    close(unread[1]);
-  }
+  if (unread[1] >= 0) close(unread[1]);
   ProgramRun run;
   int wait = 0;
   if (child > 0 && waitpid(child, &wait, 0) == child && WIFEXITED(wait)) run.status = WEXITSTATUS(wait);
