@@ -24,7 +24,7 @@ stage() {
     if skipped=$(grep -E '^skipped' "$log"); then
       printf '%-16s %s\n' "$name" "$skipped"
     else
-      printf '%-16s ok  %s\n' "$name" "$(grep -E 'tests? passed' "$log" | tail -n 1)"
+      printf '%-16s ok  %s\n' "$name" "$(grep -E 'tests? passed|^\[  PASSED  \]' "$log" | tail -n 1)"
     fi
   else
     printf '%-16s FAILED, the end of %s:\n' "$name" "$log"
