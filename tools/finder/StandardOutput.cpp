@@ -1,22 +1,16 @@
 #include "tools/finder/StandardOutput.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
+
+#include "tools/support/StandardOutput.h"
 
 namespace skiffwise::finder {
 
 bool writeToStandardOutput(std::string_view text) {
-  errno = 0;
-  const bool written =
-      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-  if (!written) {
-    const int error = errno;
-    std::cerr << "cannot write to standard output: " << (error != 0 ? std::strerror(error) : "write failed")
-              << "\n";
-  }
-  return written;
+  const int error = writeAndFlush(stdout, text);
+  if (error != 0) std::cerr << standardOutputFailure(error) << "\n";
+  return error == 0;
 }
 
 }  // namespace skiffwise::finder
