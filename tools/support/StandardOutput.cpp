@@ -7,8 +7,11 @@ namespace skiffwise {
 
 int writeAndFlush(std::FILE* stream, std::string_view text, std::string_view end) {
   errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
-                       std::fwrite(end.data(), 1, end.size(), stream) == end.size();
+  // fwrite takes no null pointer, which an empty view may hold.
+  const auto put = [stream](std::string_view part) {
+    return part.empty() || std::fwrite(part.data(), 1, part.size(), stream) == part.size();
+  };
+  const bool written = put(text) && put(end);
   if (std::fflush(stream) == 0 && written) return 0;
   return errno != 0 ? errno : EIO;
 }
