@@ -57,20 +57,27 @@ std::string NoMenu::reason() const {
   return std::get<FileFault>(why).reason;
 }
 
+std::variant<Snapshot, NoMenu> snapshotFromFile(std::variant<WholeFile, FileFault>&& file,
+                                                const std::string& path) {
+  if (auto why = notWhole(file, path)) return std::move(*why);
+  return decoded(std::move(std::get<WholeFile>(file).bytes), path);
+}
+
 std::variant<Snapshot, NoMenu> snapshotFromFile(const std::variant<WholeFile, FileFault>& file,
                                                 const std::string& path) {
   if (auto why = notWhole(file, path)) return std::move(*why);
+  const auto& whole = std::get<WholeFile>(file);
+  std::variant<WholeFile, FileFault> copy;
   try {
-    return decoded(ByteBuffer::copyOf(std::get<WholeFile>(file).bytes.view()), path);
+    copy = WholeFile{ByteBuffer::copyOf(whole.bytes.view()), whole.opened, whole.afterRead};
   } catch (const std::bad_alloc&) {
     return NoMenu{FileFault{ENOMEM, "cannot read " + path + ": not enough memory for a copy of it"}};
   }
+  return snapshotFromFile(std::move(copy), path);
 }
 
 std::variant<Snapshot, NoMenu> readSnapshotFile(FileSystem& files, const std::string& path) {
-  auto file = files.readWholeFile(path, kMaxSnapshotFileSize);
-  if (auto why = notWhole(file, path)) return std::move(*why);
-  return decoded(std::move(std::get<WholeFile>(file).bytes), path);
+  return snapshotFromFile(files.readWholeFile(path, kMaxSnapshotFileSize), path);
 }
 
 }  // namespace skiffwise
