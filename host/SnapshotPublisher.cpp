@@ -43,7 +43,8 @@ struct Written {
   std::unique_ptr<TemporaryFile> file;
 };
 
-std::variant<Written, FileFault> writeTemporary(Folder& folder, RandomSource& random, std::string_view bytes) {
+std::variant<Written, FileFault> writeTemporary(Folder& folder, RandomSource& random,
+                                                std::string_view bytes) {
   const auto name = randomName(random);
   if (!name) return FileFault{0, "cannot name a temporary file: the random source failed"};
   Written written{temporaryNameOf(ownName(*name)), nullptr};
@@ -144,8 +145,8 @@ bool isPublishTemporaryName(std::string_view name) {
 // little more than the wait for the disk.
 PublishOutcome publishSnapshot(HostFileSystem& files, RandomSource& random,
                                const std::string& exchangeDirectory,
-                               std::variant<WholeFile, FileFault>&& document,
-                               const std::string& documentPath, FileTime now) {
+                               std::variant<WholeFile, FileFault>&& document, const std::string& documentPath,
+                               FileTime now) {
   const auto opened = files.openFolder(exchangeDirectory);
   if (std::holds_alternative<FileFault>(opened) || std::holds_alternative<FileFault>(document)) {
     return publishCheckedFirst(files, random, exchangeDirectory, document, documentPath, now);
@@ -154,8 +155,8 @@ PublishOutcome publishSnapshot(HostFileSystem& files, RandomSource& random,
   auto written = writeTemporary(folder, random, std::get<WholeFile>(document).bytes.view());
   if (auto* fault = std::get_if<FileFault>(&written)) {
     // A document that does not read is refused, whatever else went wrong.
-    PublishOutcome outcome{PublishOutcome::Kind::refused, snapshotVerdict(std::move(document), documentPath),
-                           {}};
+    PublishOutcome outcome{
+        PublishOutcome::Kind::refused, snapshotVerdict(std::move(document), documentPath), {}};
     if (outcome.verdict.kind != SnapshotVerdict::Kind::unreadable) {
       outcome.kind = PublishOutcome::Kind::failed;
       outcome.failure = std::move(*fault);

@@ -46,7 +46,8 @@ FileFault writeFault(const char* verb, const std::string& path, const char* afte
 }
 
 // Writes bytes into file, just created at path, if it was.
-std::optional<FileFault> writtenInto(const Descriptor& file, const std::string& path, std::string_view bytes) {
+std::optional<FileFault> writtenInto(const Descriptor& file, const std::string& path,
+                                     std::string_view bytes) {
   if (!file.valid()) return writeFault("cannot create", path);
   if (!writeAll(file.calls(), file.get(), bytes)) return writeFault("cannot write", path);
   return std::nullopt;
@@ -148,8 +149,9 @@ class PosixTemporaryFile final : public TemporaryFile {
 
 }  // namespace
 
-std::optional<FileFault> writeAtomically(SystemCalls& calls, const std::string& folder, const std::string& name,
-                                         const std::string& temporaryName, std::string_view bytes) {
+std::optional<FileFault> writeAtomically(SystemCalls& calls, const std::string& folder,
+                                         const std::string& name, const std::string& temporaryName,
+                                         std::string_view bytes) {
   const std::string finalPath = pathIn(folder, name);
   const std::string temporary = pathIn(folder, temporaryName);
   if (auto failure = writeTemporary(calls, temporary, bytes)) return failure;

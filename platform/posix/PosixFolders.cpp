@@ -138,8 +138,8 @@ class PosixFolder final : public Folder {
     return readOpenFile(calls(), file.get(), fileStatusOf(opened, user_).size, limit);
   }
 
-  std::variant<std::unique_ptr<TemporaryFile>, FileFault> writeTemporaryFile(const std::string& name,
-                                                                             std::string_view bytes) override {
+  std::variant<std::unique_ptr<TemporaryFile>, FileFault> writeTemporaryFile(
+      const std::string& name, std::string_view bytes) override {
     return writeTemporaryFileIn(calls(), fd_.get(), path_, name, bytes);
   }
 
@@ -178,8 +178,8 @@ class PosixFolder final : public Folder {
   // path: what names the folder in faults. user: the one this process acts
   // as, asked once for a folder and all that is opened through it.
   static std::variant<std::unique_ptr<Folder>, FileFault> openFolderAt(SystemCalls& calls, int parent,
-                                                                       const std::string& name, std::string path,
-                                                                       uid_t user) {
+                                                                       const std::string& name,
+                                                                       std::string path, uid_t user) {
     const int fd = calls.openat(parent, name.c_str(), kFolderFlags);
     const int error = errno;
     auto folder = std::make_unique<PosixFolder>(calls, fd, std::move(path), user);

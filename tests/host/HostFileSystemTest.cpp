@@ -132,8 +132,8 @@ TEST_F(HostFileSystem, EachFailedStepOfATemporaryFileIsReportedAndLeavesTheOldFi
     int error;
     const char* detail;
   } cases[] = {
-      {Call::openat, EACCES, "cannot create "}, {Call::write, ENOSPC, "cannot write "},
-      {Call::flush, EIO, "cannot flush "},      {Call::close, EIO, "cannot close "},
+      {Call::openat, EACCES, "cannot create "},  {Call::write, ENOSPC, "cannot write "},
+      {Call::flush, EIO, "cannot flush "},       {Call::close, EIO, "cannot close "},
       {Call::renameat, EXDEV, "cannot rename "},
   };
   for (const auto& c : cases) {
@@ -153,8 +153,8 @@ TEST_F(HostFileSystem, EachFailedStepOfATemporaryFileIsReportedAndLeavesTheOldFi
       EXPECT_TRUE(fault->reason.ends_with(std::strerror(c.error))) << fault->reason;
       EXPECT_EQ(fault->error, c.error) << c.detail;
       if (c.call == Call::renameat) {
-        EXPECT_EQ(fault->reason, "cannot rename " + at(".t") + " to " + at("snapshot") + ": " +
-                                     std::strerror(c.error));
+        EXPECT_EQ(fault->reason,
+                  "cannot rename " + at(".t") + " to " + at("snapshot") + ": " + std::strerror(c.error));
       }
     }
     EXPECT_EQ(fileContent(at("snapshot")), "old");

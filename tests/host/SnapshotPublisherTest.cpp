@@ -137,10 +137,12 @@ TEST_F(SnapshotPublisher, ARefusedDocumentIsRefusedEvenWhenItsWriteFails) {
   }
 }
 
-// What was checked while it was flushed is what gets installed.
+// The check decodes the texts where they are, escapes and all: what gets
+// installed is the document as it was written before that.
 TEST_F(SnapshotPublisher, TheDocumentIsWrittenBeforeItIsCheckedAndInstalledAsWritten) {
   ASSERT_EQ(publish(documentOf("old", 2)).kind, PublishOutcome::Kind::published);
-  const std::string document = documentOf("new", 3);
+  const std::string document = snapshotText(nodeText("A\\u00e9", "\\/a") + "," + nodeText("B", "\\/b") + "," +
+                                            nodeText("C\\\"", "\\/c"));
   FaultInjectingFileSystem watched;
   std::vector<std::string> temporaries;
   watched.calls.beforeCall(Call::flush, 1, [&] {
@@ -202,6 +204,16 @@ TEST_F(SnapshotPublisher, RemovesItsOwnTemporariesOlderThanTenMinutesOnly) {
   EXPECT_TRUE(fs::exists(exchange + young));
   for (const auto& other : others) EXPECT_TRUE(fs::exists(exchange + other)) << other;
   EXPECT_TRUE(isPublishTemporaryName(old));
+}
+
+// A clock far ahead of the file's own times makes this publish's temporary
+// file look abandoned too, but it is not swept away before its install.
+TEST_F(SnapshotPublisher, ItsOwnTemporaryIsNeverTakenForStale) {
+  ASSERT_EQ(publish(documentOf("old", 2)).kind, PublishOutcome::Kind::published);
+  const auto outcome = publishSnapshot(files, files, exchange, wholeFileOf(documentOf("new", 1)), "document",
+                                       {kNow.seconds + std::int64_t{100} * 365 * 24 * 3600, 0});
+  EXPECT_EQ(outcome.kind, PublishOutcome::Kind::published) << outcome.failure.reason;
+  EXPECT_EQ(published(), documentOf("new", 1));
 }
 
 // A host that publishes over and over while Finder asks for menus: every

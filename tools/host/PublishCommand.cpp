@@ -95,7 +95,8 @@ int runPublish(const PublishOptions& options) {
   if (!document) return 1;
 
   const std::string exchange = exchangeDirectoryFor(options.home);
-  const auto outcome = publishSnapshot(files, files, exchange, std::move(document->file), document->path, fileTimeNow());
+  const auto outcome =
+      publishSnapshot(files, files, exchange, std::move(document->file), document->path, fileTimeNow());
   switch (outcome.kind) {
     case PublishOutcome::Kind::refused:
       warn("not published: " + outcome.verdict.line);
