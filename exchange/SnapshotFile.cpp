@@ -66,14 +66,11 @@ std::variant<Snapshot, NoMenu> snapshotFromFile(std::variant<WholeFile, FileFaul
 std::variant<Snapshot, NoMenu> snapshotFromFile(const std::variant<WholeFile, FileFault>& file,
                                                 const std::string& path) {
   if (auto why = notWhole(file, path)) return std::move(*why);
-  const auto& whole = std::get<WholeFile>(file);
-  std::variant<WholeFile, FileFault> copy;
   try {
-    copy = WholeFile{ByteBuffer::copyOf(whole.bytes.view()), whole.opened, whole.afterRead};
+    return decoded(ByteBuffer::copyOf(std::get<WholeFile>(file).bytes.view()), path);
   } catch (const std::bad_alloc&) {
     return NoMenu{FileFault{ENOMEM, "cannot read " + path + ": not enough memory for a copy of it"}};
   }
-  return snapshotFromFile(std::move(copy), path);
 }
 
 std::variant<Snapshot, NoMenu> readSnapshotFile(FileSystem& files, const std::string& path) {
