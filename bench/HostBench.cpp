@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/support/BenchFolder.h"
@@ -120,12 +121,14 @@ void BM_BareTakeLoop(benchmark::State& state) {
 void BM_PublishSnapshot(benchmark::State& state) {
   BenchExchange exchange(state);
   const std::string& document = bench::generatedSnapshot(kSnapshotNodes);
-  // In hand before the publish, as a file read whole is: the bare write
-  // starts from bytes in memory too.
-  const std::variant<WholeFile, FileFault> read = wholeFileOf(document);
   PosixHostFileSystem files;
   for ([[maybe_unused]] auto _ : state) {
-    const auto outcome = publishSnapshot(files, files, exchange.path, read, "-", fileTimeNow());
+    // In hand before the publish, as a file read whole is: the bare write
+    // starts from bytes in memory too. The publish spoils them.
+    state.PauseTiming();
+    std::variant<WholeFile, FileFault> read = wholeFileOf(document);
+    state.ResumeTiming();
+    const auto outcome = publishSnapshot(files, files, exchange.path, std::move(read), "-", fileTimeNow());
     if (outcome.kind != PublishOutcome::Kind::published) state.SkipWithError("the publish failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.size()));

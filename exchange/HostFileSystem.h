@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -48,6 +49,21 @@ class FolderWatch {
   virtual void stop() = 0;
 };
 
+// A file written under a name of its own until it is given its final one,
+// and removed when it goes before that. It must not outlive the folder it
+// was made in; its faults name the files by path.
+class TemporaryFile {
+ public:
+  virtual ~TemporaryFile() = default;
+  // Flushes the bytes down to the disk and closes the file; once, before
+  // installAs.
+  [[nodiscard]] virtual std::optional<FileFault> flush() = 0;
+  // Gives the file name in its folder in one step, replacing a file that
+  // bears it, so that a reader sees the old file or this one whole; then
+  // flushes the folder.
+  [[nodiscard]] virtual std::optional<FileFault> installAs(const std::string& name) = 0;
+};
+
 // A folder opened once and then worked in by the names of its entries, so
 // that whatever its path comes to lead to meanwhile, nothing outside it is
 // touched. Names are single entries, never paths.
@@ -71,6 +87,11 @@ class Folder {
   // nothing tells a torn read.
   [[nodiscard]] virtual std::variant<ByteBuffer, FileFault> readFile(const std::string& name,
                                                                      std::uint64_t limit) = 0;
+  // Creates the file name, of mode 0600 (the umask can only take from it),
+  // neither over an entry there (EEXIST) nor through a link, and writes
+  // bytes into it.
+  [[nodiscard]] virtual std::variant<std::unique_ptr<TemporaryFile>, FileFault> writeTemporaryFile(
+      const std::string& name, std::string_view bytes) = 0;
   // Makes a folder of mode 0700; an existing entry is a fault with EEXIST.
   [[nodiscard]] virtual std::optional<FileFault> createFolder(const std::string& name) = 0;
   // Gives the entry the same name in to, in one step, replacing a file there.
@@ -86,8 +107,8 @@ class Folder {
 };
 
 // The files as the host kit works in them, on top of what the extension
-// needs: folder handles, listing, status, removal, access checks, replacing
-// a file and watching a folder. No operation throws except std::bad_alloc.
+// needs: folder handles, listing, status, removal, access checks and
+// watching a folder. No operation throws except std::bad_alloc.
 class HostFileSystem : public FileSystem {
  public:
   // The folder at path, opened without following a symbolic link there
@@ -95,14 +116,6 @@ class HostFileSystem : public FileSystem {
   // of this user's (Found::otherOwner). A missing one is a fault with ENOENT.
   [[nodiscard]] virtual std::variant<std::unique_ptr<Folder>, FileFault> openFolder(
       const std::string& path) = 0;
-
-  // Writes bytes as folder/name, replacing whatever file bears the name,
-  // through the temporary file folder/temporaryName, which must not exist:
-  // a reader of folder/name sees the old file or the new one, whole.
-  [[nodiscard]] virtual std::optional<FileFault> replaceFileAtomically(const std::string& folder,
-                                                                       const std::string& name,
-                                                                       const std::string& temporaryName,
-                                                                       std::string_view bytes) = 0;
 
   // The entries of the folder, without "." and "..", in no set order.
   [[nodiscard]] virtual std::variant<std::vector<FolderEntry>, FileFault> listFolder(

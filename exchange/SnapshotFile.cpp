@@ -57,6 +57,12 @@ std::string NoMenu::reason() const {
   return std::get<FileFault>(why).reason;
 }
 
+std::variant<Snapshot, NoMenu> snapshotFromFile(std::variant<WholeFile, FileFault>&& file,
+                                                const std::string& path) {
+  if (auto why = notWhole(file, path)) return std::move(*why);
+  return decoded(std::move(std::get<WholeFile>(file).bytes), path);
+}
+
 std::variant<Snapshot, NoMenu> snapshotFromFile(const std::variant<WholeFile, FileFault>& file,
                                                 const std::string& path) {
   if (auto why = notWhole(file, path)) return std::move(*why);
@@ -68,9 +74,7 @@ std::variant<Snapshot, NoMenu> snapshotFromFile(const std::variant<WholeFile, Fi
 }
 
 std::variant<Snapshot, NoMenu> readSnapshotFile(FileSystem& files, const std::string& path) {
-  auto file = files.readWholeFile(path, kMaxSnapshotFileSize);
-  if (auto why = notWhole(file, path)) return std::move(*why);
-  return decoded(std::move(std::get<WholeFile>(file).bytes), path);
+  return snapshotFromFile(files.readWholeFile(path, kMaxSnapshotFileSize), path);
 }
 
 }  // namespace skiffwise

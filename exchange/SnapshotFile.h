@@ -26,8 +26,11 @@ struct NoMenu {
 // damaged document; the next request reads it again.
 [[nodiscard]] std::variant<Snapshot, NoMenu> readSnapshotFile(FileSystem& files, const std::string& path);
 
-// The same verdict over what reading the file at path gave, which is left
-// as it was.
+// The same verdict over what reading the file at path gave, decoded in the
+// very buffer, which the snapshot takes.
+[[nodiscard]] std::variant<Snapshot, NoMenu> snapshotFromFile(std::variant<WholeFile, FileFault>&& file,
+                                                              const std::string& path);
+// The same over a copy, file being left as it was.
 [[nodiscard]] std::variant<Snapshot, NoMenu> snapshotFromFile(const std::variant<WholeFile, FileFault>& file,
                                                               const std::string& path);
 

@@ -1,13 +1,16 @@
 #include "host/SnapshotCheck.h"
 
+#include <utility>
+
 #include "exchange/FileSizeBounds.h"
 #include "exchange/SnapshotFile.h"
 #include "host/SnapshotSummary.h"
 
 namespace skiffwise {
 
-SnapshotVerdict snapshotVerdict(const std::variant<WholeFile, FileFault>& file, const std::string& path) {
-  const auto read = snapshotFromFile(file, path);
+namespace {
+
+SnapshotVerdict verdictOn(const std::variant<Snapshot, NoMenu>& read) {
   if (const auto* noMenu = std::get_if<NoMenu>(&read)) {
     const auto kind = std::holds_alternative<NoMenu::NoRoots>(noMenu->why)
                           ? SnapshotVerdict::Kind::noRoots
@@ -19,6 +22,16 @@ SnapshotVerdict snapshotVerdict(const std::variant<WholeFile, FileFault>& file, 
   return {SnapshotVerdict::Kind::menu, "menu: " + std::to_string(summary.destinations) +
                                            " destinations, depth " + std::to_string(summary.depth) +
                                            ", generated " + std::string(snapshot.generatedText())};
+}
+
+}  // namespace
+
+SnapshotVerdict snapshotVerdict(std::variant<WholeFile, FileFault>&& file, const std::string& path) {
+  return verdictOn(snapshotFromFile(std::move(file), path));
+}
+
+SnapshotVerdict snapshotVerdict(const std::variant<WholeFile, FileFault>& file, const std::string& path) {
+  return verdictOn(snapshotFromFile(file, path));
 }
 
 SnapshotVerdict checkSnapshotFile(FileSystem& files, const std::string& path) {

@@ -25,7 +25,11 @@ struct SnapshotVerdict {
 };
 
 // The verdict on what reading the file at path gave, through the very
-// function of the extension's menu request.
+// function of the extension's menu request, which decodes the bytes where
+// they are: they are the verdict's to spoil.
+[[nodiscard]] SnapshotVerdict snapshotVerdict(std::variant<WholeFile, FileFault>&& file,
+                                              const std::string& path);
+// The same over a copy, file being left as it was.
 [[nodiscard]] SnapshotVerdict snapshotVerdict(const std::variant<WholeFile, FileFault>& file,
                                               const std::string& path);
 

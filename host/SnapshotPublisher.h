@@ -15,7 +15,10 @@ struct PublishOutcome {
     // The document is the snapshot file now; a verdict of noRoots means the
     // extension shows no menu, as the host may mean.
     published,
-    // Not read whole: the exchange directory is left untouched.
+    // Not read whole: the snapshot stands, and nothing is left behind. Into
+    // an exchange directory that was there, the document was written as a
+    // temporary file while it was checked, and that file is removed; one
+    // that was not is not made.
     refused,
     // The document reads, but it could not be installed; the old snapshot
     // stands.
@@ -43,10 +46,11 @@ struct PublishOutcome {
 // verdict on it is anything but unreadable. A menu request at any moment
 // reads the old snapshot or the new one, whole. Temporary files of earlier
 // publishes older than kAbandonedAfter at now, which a killed publish left,
-// are removed first.
+// are removed before the install. The document's bytes are spoilt: the
+// check decodes them in place.
 [[nodiscard]] PublishOutcome publishSnapshot(HostFileSystem& files, RandomSource& random,
                                              const std::string& exchangeDirectory,
-                                             const std::variant<WholeFile, FileFault>& document,
+                                             std::variant<WholeFile, FileFault>&& document,
                                              const std::string& documentPath, FileTime now);
 
 }  // namespace skiffwise

@@ -114,7 +114,7 @@ bool PosixFileSystem::fillRandom(std::span<unsigned char> bytes) {
 std::optional<FileFault> PosixFileSystem::writeNewFileAtomically(const std::string& folder,
                                                                  const std::string& name,
                                                                  std::string_view bytes) {
-  return writeAtomically(calls_, folder, name, temporaryNameOf(name), bytes, FinalName::keepsAnyFile);
+  return writeAtomically(calls_, folder, name, temporaryNameOf(name), bytes);
 }
 
 }  // namespace skiffwise

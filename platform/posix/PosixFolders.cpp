@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <utility>
 
 #include "exchange/FilePath.h"
 #include "platform/posix/AtomicWrite.h"
@@ -98,7 +99,8 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 class PosixFolder final : public Folder {
  public:
-  PosixFolder(SystemCalls& calls, int fd, uid_t user) : fd_(calls, fd), user_(user) {}
+  PosixFolder(SystemCalls& calls, int fd, std::string path, uid_t user)
+      : fd_(calls, fd), path_(std::move(path)), user_(user) {}
 
   std::variant<std::vector<FolderEntry>, FileFault> list() override {
     const int fd = calls().openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -117,7 +119,7 @@ class PosixFolder final : public Folder {
   }
 
   std::variant<std::unique_ptr<Folder>, FileFault> openFolder(const std::string& name) override {
-    return openFolderAt(calls(), fd_.get(), name, user_);
+    return openFolderAt(calls(), fd_.get(), name, pathIn(path_, name), user_);
   }
 
   std::variant<ByteBuffer, FileFault> readFile(const std::string& name, std::uint64_t limit) override {
@@ -134,6 +136,11 @@ class PosixFolder final : public Folder {
     if (!S_ISREG(opened.st_mode)) return refused("not a regular file", FileFault::Found::notARegularFile);
     if (opened.st_uid != user_) return refused("it belongs to another user", FileFault::Found::otherOwner);
     return readOpenFile(calls(), file.get(), fileStatusOf(opened, user_).size, limit);
+  }
+
+  std::variant<std::unique_ptr<TemporaryFile>, FileFault> writeTemporaryFile(
+      const std::string& name, std::string_view bytes) override {
+    return writeTemporaryFileIn(calls(), fd_.get(), path_, name, bytes);
   }
 
   std::optional<FileFault> createFolder(const std::string& name) override {
@@ -168,13 +175,14 @@ class PosixFolder final : public Folder {
     return calls().fstat(fd_.get(), &status) != 0 || status.st_nlink == 0;
   }
 
-  // user: the one this process acts as, asked once for a folder and all
-  // that is opened through it.
+  // path: what names the folder in faults. user: the one this process acts
+  // as, asked once for a folder and all that is opened through it.
   static std::variant<std::unique_ptr<Folder>, FileFault> openFolderAt(SystemCalls& calls, int parent,
-                                                                       const std::string& name, uid_t user) {
+                                                                       const std::string& name,
+                                                                       std::string path, uid_t user) {
     const int fd = calls.openat(parent, name.c_str(), kFolderFlags);
     const int error = errno;
-    auto folder = std::make_unique<PosixFolder>(calls, fd, user);
+    auto folder = std::make_unique<PosixFolder>(calls, fd, std::move(path), user);
     const auto isLink = [&] {
       struct stat status {};
       return calls.fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -188,6 +196,7 @@ class PosixFolder final : public Folder {
   SystemCalls& calls() const { return fd_.calls(); }
 
   Descriptor fd_;
+  const std::string path_;
   const uid_t user_;
 };
 
@@ -195,7 +204,7 @@ class PosixFolder final : public Folder {
 
 std::variant<std::unique_ptr<Folder>, FileFault> PosixHostFileSystem::openFolder(const std::string& path) {
   // A final "/" would have the link there followed.
-  return PosixFolder::openFolderAt(calls_, AT_FDCWD, withoutTrailingSlashes(path), calls_.user());
+  return PosixFolder::openFolderAt(calls_, AT_FDCWD, withoutTrailingSlashes(path), path, calls_.user());
 }
 
 std::variant<std::vector<FolderEntry>, FileFault> PosixHostFileSystem::listFolder(const std::string& path) {
@@ -220,13 +229,6 @@ std::optional<FileFault> PosixHostFileSystem::removeFile(const std::string& path
 
 std::optional<FileFault> PosixHostFileSystem::checkFolderAccess(const std::string& path) {
   return outcomeOf(calls_.access(path.c_str(), R_OK | W_OK | X_OK));
-}
-
-std::optional<FileFault> PosixHostFileSystem::replaceFileAtomically(const std::string& folder,
-                                                                    const std::string& name,
-                                                                    const std::string& temporaryName,
-                                                                    std::string_view bytes) {
-  return writeAtomically(calls_, folder, name, temporaryName, bytes, FinalName::replacesAnyFile);
 }
 
 }  // namespace skiffwise

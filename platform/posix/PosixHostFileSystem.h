@@ -30,9 +30,6 @@ class PosixHostFileSystem : public HostFileSystem, public RandomSource {
   bool fillRandom(std::span<unsigned char> bytes) override { return extensionFiles_.fillRandom(bytes); }
 
   std::variant<std::unique_ptr<Folder>, FileFault> openFolder(const std::string& path) override;
-  std::optional<FileFault> replaceFileAtomically(const std::string& folder, const std::string& name,
-                                                 const std::string& temporaryName,
-                                                 std::string_view bytes) override;
   std::variant<std::vector<FolderEntry>, FileFault> listFolder(const std::string& path) override;
   std::variant<FileStatus, FileFault> status(const std::string& path) override;
   std::optional<FileFault> removeFile(const std::string& path) override;

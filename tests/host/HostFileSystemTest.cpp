@@ -12,7 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -57,59 +60,144 @@ int errorOf(const std::variant<T, FileFault>& result) {
   return std::holds_alternative<FileFault>(result) ? std::get<FileFault>(result).error : 0;
 }
 
-TEST_F(HostFileSystem, ReplaceGivesTheNewBytesUnderTheNameAndLeavesNoTemporary) {
-  for (const bool existed : {false, true}) {
-    if (existed) writeFile(at("snapshot"), "old");
-    const auto fault =
-        files.replaceFileAtomically(folder.path().string(), "snapshot", ".snapshot.tmp", "new");
-    ASSERT_FALSE(fault) << fault->reason;
-    EXPECT_EQ(fileContent(at("snapshot")), "new");
-    EXPECT_FALSE(fs::exists(at(".snapshot.tmp")));
+// The temporary file of a folder, written, or none after failing the test.
+std::unique_ptr<TemporaryFile> written(Folder& folder, const std::string& name, std::string_view bytes) {
+  auto file = folder.writeTemporaryFile(name, bytes);
+  if (auto* fault = std::get_if<FileFault>(&file)) {
+    ADD_FAILURE() << name << ": " << fault->reason;
+    return nullptr;
+  }
+  return std::get<std::unique_ptr<TemporaryFile>>(std::move(file));
+}
+
+TEST_F(HostFileSystem, AnInstalledTemporaryFileReplacesTheFileAsTheUsersAloneWhateverTheUmask) {
+  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+    for (const bool existed : {false, true}) {
+      if (existed) writeFile(at("snapshot"), "old");
+      const auto here = base(files);
+      ASSERT_TRUE(here);
+      const mode_t before = umask(mask);
+      auto file = written(*here, ".snapshot.tmp", "new");
+      umask(before);
+      ASSERT_TRUE(file);
+      ASSERT_FALSE(file->flush());
+      EXPECT_EQ(fileContent(at("snapshot")), existed ? std::optional<std::string>("old") : std::nullopt);
+      ASSERT_FALSE(file->installAs("snapshot"));
+      file.reset();
+      EXPECT_EQ(fileContent(at("snapshot")), "new");
+      EXPECT_EQ(fs::status(at("snapshot")).permissions(), fs::perms(0600)) << mask;
+      EXPECT_FALSE(fs::exists(at(".snapshot.tmp")));
+      fs::remove(at("snapshot"));
+    }
   }
 }
 
-TEST_F(HostFileSystem, ReplaceFlushesTheFileBeforeItsRenameAndTheFolderAfter) {
+TEST_F(HostFileSystem, ATemporaryFileIsFlushedBeforeItsInstallAndTheFolderAfter) {
   writeFile(at("snapshot"), "old");
   std::vector<std::string> seen;
-  faulty.calls.beforeCall(Call::rename, 1, [&] {
+  faulty.calls.beforeCall(Call::renameat, 1, [&] {
     seen.push_back("rename after " + std::to_string(faulty.calls.count(Call::flush)) + " flush, reads " +
                    fileContent(at("snapshot")).value_or("nothing"));
   });
-  ASSERT_FALSE(faulty.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new"));
+  const auto here = base(faulty);
+  ASSERT_TRUE(here);
+  auto file = written(*here, ".t", "new");
+  ASSERT_TRUE(file);
+  ASSERT_FALSE(file->flush());
+  ASSERT_FALSE(file->installAs("snapshot"));
   EXPECT_EQ(seen, std::vector<std::string>{"rename after 1 flush, reads old"});
   EXPECT_EQ(faulty.calls.count(Call::flush), 2u);
 }
 
-TEST_F(HostFileSystem, AFailedReplaceLeavesTheOldFileAndNoTemporary) {
+TEST_F(HostFileSystem, ATemporaryFileThatGoesUninstalledIsRemoved) {
+  writeFile(at("snapshot"), "old");
+  const auto here = base(files);
+  ASSERT_TRUE(here);
+  for (const bool flushed : {false, true}) {
+    auto file = written(*here, ".t", "new");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(fileContent(at(".t")), "new");
+    if (flushed) {
+      ASSERT_FALSE(file->flush());
+    }
+    file.reset();
+    EXPECT_FALSE(fs::exists(at(".t"))) << flushed;
+    EXPECT_EQ(fileContent(at("snapshot")), "old");
+  }
+}
+
+TEST_F(HostFileSystem, EachFailedStepOfATemporaryFileIsReportedAndLeavesTheOldFileAndNoTemporary) {
   const struct {
     Call call;
     int error;
     const char* detail;
   } cases[] = {
-      {Call::open, EACCES, "cannot create "},  {Call::write, ENOSPC, "cannot write "},
-      {Call::flush, EIO, "cannot flush "},     {Call::close, EIO, "cannot close "},
-      {Call::rename, EXDEV, "cannot rename "},
+      {Call::openat, EACCES, "cannot create "},  {Call::write, ENOSPC, "cannot write "},
+      {Call::flush, EIO, "cannot flush "},       {Call::close, EIO, "cannot close "},
+      {Call::renameat, EXDEV, "cannot rename "},
   };
   for (const auto& c : cases) {
     writeFile(at("snapshot"), "old");
     FaultInjectingFileSystem failing;
-    failing.calls.fail(c.call, 1, c.error);
-    const auto fault = failing.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new");
-    ASSERT_TRUE(fault) << c.detail;
-    EXPECT_TRUE(fault->reason.starts_with(c.detail + at(".t"))) << fault->reason;
-    EXPECT_TRUE(fault->reason.ends_with(std::strerror(c.error))) << fault->reason;
-    EXPECT_EQ(fault->error, c.error) << c.detail;
+    {
+      const auto here = base(failing);
+      ASSERT_TRUE(here);
+      failing.calls.fail(c.call, 1, c.error);
+      std::optional<FileFault> fault;
+      auto file = here->writeTemporaryFile(".t", "new");
+      if (auto* failed = std::get_if<FileFault>(&file)) fault = *failed;
+      if (!fault) fault = std::get<std::unique_ptr<TemporaryFile>>(file)->flush();
+      if (!fault) fault = std::get<std::unique_ptr<TemporaryFile>>(file)->installAs("snapshot");
+      ASSERT_TRUE(fault) << c.detail;
+      EXPECT_TRUE(fault->reason.starts_with(c.detail + at(".t"))) << fault->reason;
+      EXPECT_TRUE(fault->reason.ends_with(std::strerror(c.error))) << fault->reason;
+      EXPECT_EQ(fault->error, c.error) << c.detail;
+      if (c.call == Call::renameat) {
+        EXPECT_EQ(fault->reason,
+                  "cannot rename " + at(".t") + " to " + at("snapshot") + ": " + std::strerror(c.error));
+      }
+    }
     EXPECT_EQ(fileContent(at("snapshot")), "old");
     EXPECT_FALSE(fs::exists(at(".t"))) << c.detail;
+    // Every descriptor opened was closed.
+    EXPECT_EQ(failing.calls.count(Call::close), failing.calls.count(Call::openat) - (c.call == Call::openat))
+        << c.detail;
   }
 }
 
-TEST_F(HostFileSystem, ReplaceNeverWritesThroughATemporaryNameThatExists) {
+// Another's file, or a link, keeps its name and what it leads to, and is
+// not removed when the temporary file that was refused goes.
+TEST_F(HostFileSystem, ATemporaryFileIsNeverMadeOverAnEntryNorThroughALink) {
   writeFile(at("snapshot"), "old");
-  writeFile(at(".t"), "someone else's");
-  EXPECT_TRUE(files.replaceFileAtomically(folder.path().string(), "snapshot", ".t", "new"));
+  writeFile(at(".taken"), "someone else's");
+  fs::create_symlink(at("snapshot"), at(".link"));
+  fs::create_symlink(at("made"), at(".dangling"));
+  fs::create_directory(at("sub"));
+  writeFile(at("sub/.taken"), "someone else's");
+  const auto here = base(files);
+  ASSERT_TRUE(here);
+  const auto sub = here->openFolder("sub");
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Folder>>(sub));
+  const struct {
+    Folder& folder;
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {*here, ".taken", at(".taken")},
+      {*here, ".link", at(".link")},
+      {*here, ".dangling", at(".dangling")},
+      {*std::get<std::unique_ptr<Folder>>(sub), ".taken", at("sub/.taken")},
+  };
+  for (const auto& c : cases) {
+    const auto file = c.folder.writeTemporaryFile(c.name, "new");
+    ASSERT_TRUE(std::holds_alternative<FileFault>(file)) << c.path;
+    EXPECT_EQ(std::get<FileFault>(file).reason, "cannot create " + c.path + ": " + std::strerror(EEXIST));
+  }
+  EXPECT_EQ(fileContent(at(".taken")), "someone else's");
+  EXPECT_EQ(fileContent(at("sub/.taken")), "someone else's");
   EXPECT_EQ(fileContent(at("snapshot")), "old");
-  EXPECT_EQ(fileContent(at(".t")), "someone else's");
+  EXPECT_TRUE(fs::is_symlink(at(".link")) && fs::is_symlink(at(".dangling")));
+  EXPECT_FALSE(fs::exists(at("made")));
 }
 
 TEST_F(HostFileSystem, ListingGivesEveryEntryWithItsOwnKind) {

@@ -92,18 +92,25 @@ TEST_F(SnapshotPublisher, ASnapshotWithoutRootsIsPublishedWithItsVerdict) {
   EXPECT_EQ(published(), snapshotText(""));
 }
 
-TEST_F(SnapshotPublisher, ADocumentThatIsNotReadWholeIsRefusedAndTouchesNothing) {
+// Into a missing exchange directory nothing is made; into one that is there
+// the document is written and checked, and what it was written as goes
+// again, stale temporaries of others' included.
+TEST_F(SnapshotPublisher, ADocumentThatIsNotReadWholeIsRefusedAndLeavesEverythingAsItWas) {
   for (const bool before : {false, true}) {
     if (before) {
       ASSERT_EQ(publish(documentOf("old", 2)).kind, PublishOutcome::Kind::published);
+      writeFileModified(exchange + ".menu-snapshot.json.0123456789abcdef.part", "{", {kNow.seconds - 601, 0});
     }
     const auto tree = treeOf(home.path());
     for (const std::string& bad : {snapshotText(nodeText("A", "/a"), "2025-03-14T09:26:53.5Z"),
                                    std::string("{"), "\xEF\xBB\xBF" + documentOf("new", 1)}) {
-      const auto outcome = publish(bad);
+      FaultInjectingFileSystem counted;
+      const auto outcome = publish(counted, bad);
       EXPECT_EQ(outcome.kind, PublishOutcome::Kind::refused);
       EXPECT_TRUE(outcome.verdict.line.starts_with("no menu: line 1, column ")) << outcome.verdict.line;
       EXPECT_EQ(treeOf(home.path()), tree);
+      EXPECT_EQ(counted.calls.count(Call::write) != 0, before) << "written while checked";
+      EXPECT_EQ(counted.calls.count(Call::mkdir), 0u);
     }
     // As the extension reads files: one that cannot be read is refused too.
     const auto missing =
@@ -115,16 +122,68 @@ TEST_F(SnapshotPublisher, ADocumentThatIsNotReadWholeIsRefusedAndTouchesNothing)
   }
 }
 
+// The verdict comes first whatever else fails.
+TEST_F(SnapshotPublisher, ARefusedDocumentIsRefusedEvenWhenItsWriteFails) {
+  ASSERT_EQ(publish(documentOf("old", 2)).kind, PublishOutcome::Kind::published);
+  const auto tree = treeOf(home.path());
+  for (const Call call : {Call::getentropy, Call::openat, Call::write, Call::flush, Call::close}) {
+    FaultInjectingFileSystem failing;
+    // The second open is the temporary file's, after the exchange directory.
+    failing.calls.fail(call, call == Call::openat ? 2 : 1, EIO);
+    const auto outcome = publish(failing, "{");
+    EXPECT_EQ(outcome.kind, PublishOutcome::Kind::refused) << static_cast<int>(call);
+    EXPECT_EQ(outcome.verdict.line, snapshotVerdict(wholeFileOf(std::string_view("{")), "document").line);
+    EXPECT_EQ(treeOf(home.path()), tree);
+  }
+}
+
+// The check decodes the texts where they are, escapes and all: what gets
+// installed is the document as it was written before that.
+TEST_F(SnapshotPublisher, TheDocumentIsWrittenBeforeItIsCheckedAndInstalledAsWritten) {
+  ASSERT_EQ(publish(documentOf("old", 2)).kind, PublishOutcome::Kind::published);
+  const std::string document = snapshotText(nodeText("A\\u00e9", "\\/a") + "," + nodeText("B", "\\/b") + "," +
+                                            nodeText("C\\\"", "\\/c"));
+  FaultInjectingFileSystem watched;
+  std::vector<std::string> temporaries;
+  watched.calls.beforeCall(Call::flush, 1, [&] {
+    for (const auto& entry : fs::directory_iterator(exchange)) {
+      const std::string name = entry.path().filename().string();
+      if (isPublishTemporaryName(name)) temporaries.push_back(*fileContent(entry.path()));
+    }
+  });
+  const auto outcome = publish(watched, document);
+  ASSERT_EQ(outcome.kind, PublishOutcome::Kind::published) << outcome.failure.reason;
+  EXPECT_EQ(outcome.verdict.line, "menu: 3 destinations, depth 1, generated 2025-03-14T09:26:53Z");
+  EXPECT_EQ(temporaries, std::vector<std::string>{document});
+  EXPECT_EQ(published(), document);
+  EXPECT_EQ(treeOf(exchange).size(), 1u);
+}
+
 TEST_F(SnapshotPublisher, AFailedInstallLeavesTheOldSnapshotAndNoTemporary) {
   ASSERT_EQ(publish(documentOf("old", 2)).kind, PublishOutcome::Kind::published);
-  for (const Call call : {Call::getentropy, Call::write, Call::flush, Call::rename}) {
+  const struct {
+    Call call;
+    std::size_t nth;
+    std::string reason;
+  } cases[] = {
+      {Call::getentropy, 1, "cannot name a temporary file: the random source failed"},
+      // The second open is the temporary file's, after the exchange directory.
+      {Call::openat, 2, "cannot create "},
+      {Call::write, 1, "cannot write "},
+      {Call::flush, 1, "cannot flush "},
+      {Call::close, 1, "cannot close "},
+      {Call::renameat, 1, "cannot rename "},
+  };
+  for (const auto& c : cases) {
     FaultInjectingFileSystem failing;
-    failing.calls.fail(call, 1, EIO);
+    failing.calls.fail(c.call, c.nth, EIO);
     const auto outcome = publish(failing, documentOf("new", 1));
-    EXPECT_EQ(outcome.kind, PublishOutcome::Kind::failed) << static_cast<int>(call);
-    EXPECT_FALSE(outcome.failure.reason.empty());
+    EXPECT_EQ(outcome.kind, PublishOutcome::Kind::failed) << c.reason;
+    EXPECT_EQ(outcome.verdict.line, "menu: 1 destinations, depth 1, generated 2025-03-14T09:26:53Z");
+    EXPECT_TRUE(outcome.failure.reason.starts_with(c.reason + (c.reason.ends_with(' ') ? exchange : "")))
+        << outcome.failure.reason;
     // The random source's failure is no error of the system's.
-    EXPECT_EQ(outcome.failure.error, call == Call::getentropy ? 0 : EIO) << outcome.failure.reason;
+    EXPECT_EQ(outcome.failure.error, c.call == Call::getentropy ? 0 : EIO) << outcome.failure.reason;
     EXPECT_EQ(published(), documentOf("old", 2));
     EXPECT_EQ(treeOf(exchange).size(), 1u);
   }
@@ -145,6 +204,16 @@ TEST_F(SnapshotPublisher, RemovesItsOwnTemporariesOlderThanTenMinutesOnly) {
   EXPECT_TRUE(fs::exists(exchange + young));
   for (const auto& other : others) EXPECT_TRUE(fs::exists(exchange + other)) << other;
   EXPECT_TRUE(isPublishTemporaryName(old));
+}
+
+// A clock far ahead of the file's own times makes this publish's temporary
+// file look abandoned too, but it is not swept away before its install.
+TEST_F(SnapshotPublisher, ItsOwnTemporaryIsNeverTakenForStale) {
+  ASSERT_EQ(publish(documentOf("old", 2)).kind, PublishOutcome::Kind::published);
+  const auto outcome = publishSnapshot(files, files, exchange, wholeFileOf(documentOf("new", 1)), "document",
+                                       {kNow.seconds + std::int64_t{100} * 365 * 24 * 3600, 0});
+  EXPECT_EQ(outcome.kind, PublishOutcome::Kind::published) << outcome.failure.reason;
+  EXPECT_EQ(published(), documentOf("new", 1));
 }
 
 // A host that publishes over and over while Finder asks for menus: every

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <variant>
 
 #include "exchange/ExchangeDirectory.h"
@@ -31,7 +32,7 @@ struct FreeBlock {
 
 // Read no further than one byte past the bound, which the verdict then
 // refuses, and never into more memory than that; read straight into the
-// block that is checked and written, with no copy of it.
+// block that is written and checked, with no copy of it.
 std::optional<Document> standardInput() {
   constexpr std::size_t kMost = kMaxSnapshotFileSize + 1;
   std::size_t capacity = std::size_t{64} * 1024;
@@ -51,8 +52,8 @@ std::optional<Document> standardInput() {
     filled += got;
   }
   if (std::ferror(stdin) != 0) return std::nullopt;
-  // The room that the last doubling left goes back before the check's copy
-  // is made; should that fail, the larger block serves as well.
+  // The room that the last doubling left goes back; should that fail, the
+  // larger block serves as well.
   if (char* fitted = static_cast<char*>(std::realloc(block.get(), filled == 0 ? 1 : filled))) {
     static_cast<void>(block.release());
     block.reset(fitted);
@@ -94,7 +95,8 @@ int runPublish(const PublishOptions& options) {
   if (!document) return 1;
 
   const std::string exchange = exchangeDirectoryFor(options.home);
-  const auto outcome = publishSnapshot(files, files, exchange, document->file, document->path, fileTimeNow());
+  const auto outcome =
+      publishSnapshot(files, files, exchange, std::move(document->file), document->path, fileTimeNow());
   switch (outcome.kind) {
     case PublishOutcome::Kind::refused:
       warn("not published: " + outcome.verdict.line);

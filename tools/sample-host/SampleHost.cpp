@@ -43,8 +43,8 @@ bool publish(const SampleHostSetup& setup, HostFileSystem& files, RandomSource& 
     return false;
   }
   const auto& source = setup.tree ? *setup.tree : setup.snapshotFile;
-  const std::variant<WholeFile, FileFault> file = std::get<WholeFile>(std::move(document));
-  const auto outcome = publishSnapshot(files, random, setup.exchangeDirectory, file, source, fileTimeNow());
+  const auto outcome = publishSnapshot(files, random, setup.exchangeDirectory,
+                                       std::get<WholeFile>(std::move(document)), source, fileTimeNow());
   switch (outcome.kind) {
     case PublishOutcome::Kind::refused:
       log.write("not published: " + outcome.verdict.line);
