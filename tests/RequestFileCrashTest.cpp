@@ -62,7 +62,8 @@ std::vector<FileURL> manySelectedItems() {
   return items;
 }
 
-[[noreturn]] void dispatchForever(const fs::path& home) {
+// Says on ready, once the menu is built, that the writes begin.
+[[noreturn]] void dispatchForever(const fs::path& home, int ready) {
   StandInPlatform platform;
   platform.userDatabase = StandInPlatform::UserDatabase::entryWithHome;
   platform.userDatabaseHome = home.string();
@@ -72,7 +73,17 @@ std::vector<FileURL> manySelectedItems() {
   if (!extension.menu(0)) _exit(1);
   const auto archive = platform.makeItem("", Action::none, "");
   archive->setTag(0);
+  if (write(ready, "", 1) != 1) _exit(1);
   while (true) extension.destinationChosen(*archive);
+}
+
+// Whether a request file stands in the folder; one appears only whole, by its rename.
+bool anyRequestIn(const fs::path& requests, const std::regex& form) {
+  std::error_code noFolderYet;
+  for (const auto& entry : fs::directory_iterator(requests, noFolderYet)) {
+    if (std::regex_match(entry.path().filename().string(), form)) return true;
+  }
+  return false;
 }
 
 TEST(RequestFileCrash, EveryRequestFileLeftByAKilledDispatchIsWhole) {
@@ -91,11 +102,31 @@ TEST(RequestFileCrash, EveryRequestFileLeftByAKilledDispatchIsWhole) {
   std::uniform_int_distribution<int> delayMicroseconds(0, 20'000);
   int written = 0;
 
-  for (int round = 0; round < 40; ++round) {
+  // Killed at random once the writes begin, however slowly the process
+  // starts (under an emulator, say); in the last round only once a file is
+  // written, so that at least one is checked.
+  constexpr int kRounds = 40;
+  for (int round = 0; round <= kRounds; ++round) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) dispatchForever(home.path());
-    std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+    if (child == 0) {
+      close(ready[0]);
+      dispatchForever(home.path(), ready[1]);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool began = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (began && round < kRounds) {
+      std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (began && round == kRounds && !anyRequestIn(requests, form) &&
+           std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
