@@ -151,6 +151,7 @@ std::variant<RequestTaker::OwnFolder*, FileFault> RequestTaker::ownFolder() {
                      std::get<std::unique_ptr<FileLock>>(std::move(locked))};
     return &*own_;
   }
+  if (stopAsked()) return static_cast<OwnFolder*>(nullptr);
   return FileFault{0, "cannot make a folder of its own in " + taken_};
 }
 
@@ -159,7 +160,9 @@ std::variant<bool, FileFault> RequestTaker::claim(Folder& from, const std::strin
   for (int attempt = 0; attempt < kAttemptsAtOwnFolder; ++attempt) {
     auto own = ownFolder();
     if (auto* fault = std::get_if<FileFault>(&own)) return std::move(*fault);
-    auto* folder = std::get<OwnFolder*>(own)->folder.get();
+    auto* mine = std::get<OwnFolder*>(own);
+    if (mine == nullptr) return false;
+    auto* folder = mine->folder.get();
     const auto fault = from.moveTo(name, *folder);
     if (!fault) return true;
     if (fault->error != ENOENT) return described("cannot claim " + pathIn(fromPath, name), *fault);

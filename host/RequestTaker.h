@@ -80,10 +80,10 @@ class RequestTaker {
   std::optional<FileFault> takeOverAbandonedClaims();
   std::optional<FileFault> takeOver(Folder& taken, const AbandonedClaim& abandoned);
   // The claim folder, made and locked on first use and again when it was
-  // removed.
+  // removed; none when a stop was asked before one was had.
   std::variant<OwnFolder*, FileFault> ownFolder();
   // Moves name from the folder at fromPath into the claim folder: false
-  // when another taker got it first.
+  // when another taker got it first, or a stop was asked.
   std::variant<bool, FileFault> claim(Folder& from, const std::string& fromPath, const std::string& name);
   // Claims the next waiting request: its name, none when nothing waits.
   std::variant<std::optional<std::string>, FileFault> claimNext(FileTime now);

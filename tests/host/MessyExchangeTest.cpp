@@ -324,12 +324,16 @@ TEST_F(MessyExchange, TakersKilledAtRandomLoseNothingAndRepeatOnlyWhatTheyCouldN
   struct Taker {
     pid_t pid;
     fs::path out;
+    fs::path err;
     bool killed = false;
   };
   std::vector<Taker> takers;
   const auto start = [&] {
     const fs::path out = scratch.path() / ("out" + std::to_string(takers.size()));
-    takers.push_back({spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string()}), out});
+    const fs::path err = scratch.path() / ("err" + std::to_string(takers.size()));
+    takers.push_back(
+        {spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string(), .err = err.string()}),
+         out, err});
   };
   for (int i = 0; i < 3; ++i) start();
   std::mt19937 random(15);
@@ -355,11 +359,13 @@ TEST_F(MessyExchange, TakersKilledAtRandomLoseNothingAndRepeatOnlyWhatTheyCouldN
     ASSERT_EQ(waitpid(taker.pid, &status, 0), taker.pid);
     EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
                 (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
-        << status;
+        << status << ": " << fileContent(taker.err).value_or("");
   }
-  const pid_t last = spawnProgram(command(homeArgs({"take"})), {.out = (scratch.path() / "last").string()});
-  EXPECT_EQ(exitStatusOf(last), 0);
-  takers.push_back({last, scratch.path() / "last"});
+  const fs::path lastErr = scratch.path() / "last-err";
+  const pid_t last = spawnProgram(command(homeArgs({"take"})),
+                                  {.out = (scratch.path() / "last").string(), .err = lastErr.string()});
+  EXPECT_EQ(exitStatusOf(last), 0) << fileContent(lastErr).value_or("");
+  takers.push_back({last, scratch.path() / "last", lastErr});
 
   std::map<std::string, int> printed;
   std::set<std::string> lastOfKilled;

@@ -452,5 +452,18 @@ TEST_F(MessyFileSystemTest, AStopAskedEndsTheClaimLoop) {
   EXPECT_EQ(namesIn(requests), (std::vector<std::string>{requestName(2), requestName(3)}));
 }
 
+// A stop that comes while the claim folder is being made, its first name
+// taken already, ends the take as any stop does, not as a failure.
+TEST_F(MessyFileSystemTest, AStopAskedWhileTheClaimFolderIsMadeIsNoFault) {
+  queue(1, requestText("r1"), {kNow.seconds - 30, 0});
+  bool stop = false;
+  // The first is Taken's own.
+  faulty.calls.beforeCall(Call::mkdirat, 2, [&] { stop = true; });
+  faulty.calls.fail(Call::mkdirat, 2, EEXIST);
+  RequestTaker taker(faulty, faulty, exchange, [&] { return stop; });
+  EXPECT_EQ(described(taker.next(kNow)), "none");
+  EXPECT_EQ(namesIn(requests), std::vector<std::string>{requestName(1)});
+}
+
 }  // namespace
 }  // namespace skiffwise
