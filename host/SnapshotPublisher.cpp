@@ -147,8 +147,12 @@ PublishOutcome publishSnapshot(HostFileSystem& files, RandomSource& random,
                                const std::string& exchangeDirectory,
                                std::variant<WholeFile, FileFault>&& document, const std::string& documentPath,
                                FileTime now) {
+  // A document that could not be read is refused before any folder is opened.
+  if (std::holds_alternative<FileFault>(document)) {
+    return publishCheckedFirst(files, random, exchangeDirectory, document, documentPath, now);
+  }
   const auto opened = files.openFolder(exchangeDirectory);
-  if (std::holds_alternative<FileFault>(opened) || std::holds_alternative<FileFault>(document)) {
+  if (std::holds_alternative<FileFault>(opened)) {
     return publishCheckedFirst(files, random, exchangeDirectory, document, documentPath, now);
   }
   auto& folder = *std::get<std::unique_ptr<Folder>>(opened);
