@@ -14,7 +14,7 @@
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/RequestFileName.h"
 #include "extension/FinderSyncExtension.h"
-#include "extension/HostBundleIdentifier.h"
+#include "exchange/HostBundleIdentifier.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/standin/StandInPlatform.h"
 

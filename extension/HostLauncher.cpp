@@ -1,5 +1,5 @@
 #include "extension/FinderSyncExtension.h"
-#include "extension/HostBundleIdentifier.h"
+#include "exchange/HostBundleIdentifier.h"
 
 namespace skiffwise {
 

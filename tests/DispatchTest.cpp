@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "extension/HostBundleIdentifier.h"
+#include "exchange/HostBundleIdentifier.h"
 #include "platform/posix/FileStatusOf.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/testing/FaultInjectingFileSystem.h"

@@ -1,12 +1,13 @@
 #!/bin/sh
 # Dependencies run one way: exchange/ knows nothing above it and makes no
-# system call; the extension knows no tool and nothing of Cocoa; of
-# platform/, only the composition roots (the Mac principal class, the
-# Nautilus module's entry) know the extension; the host kit knows the
-# exchange, of the extension only its identity, and reaches the operating
-# system only through platform/posix/; GLib stays out of host/; the sample
-# host application is plain C++ over host/, with no framework but the
-# system log.
+# system call; platform/, the seam and its adapters, knows the exchange
+# alone; the extension stands on both and knows no front end, tool or
+# Cocoa; the front ends (the Mac principal class, the Nautilus module) tie
+# the extension to a platform and are known by nothing but their tests; the
+# host kit knows the exchange and, of platform/, only platform/posix/ and
+# the module's type name, through which alone it reaches the operating
+# system; GLib stays out of host/; the sample host application is plain C++
+# over host/, with no framework but the system log.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -36,26 +37,24 @@ allow_only() {
 }
 system_headers='#include <(unistd|fcntl|pwd|dirent|poll)\.h>|#include <sys/'
 
-refuse "exchange/ includes a layer above it" '#include "(extension|platform|tools|host)/' \
+refuse "exchange/ includes a layer above it" '#include "(extension|platform|frontends|tools|host)/' \
   $(git ls-files 'exchange/*')
 refuse "exchange/ reaches the operating system" "$system_headers" $(git ls-files 'exchange/*')
-refuse "extension/ includes a tool or the macOS platform" '#include "(tools|host|platform/macos)/' \
-  $(git ls-files 'extension/*')
-refuse "platform/ includes extension/ outside the principal class and the module's entry" \
-  '#(include|import) "extension/' \
-  $(git ls-files 'platform/*' |
-    grep -v -e '^platform/macos/SkiffwiseSyncExtension\.mm$' -e '^platform/nautilus/SkiffwiseMenuProvider\.cpp$')
-refuse "host/, exchange/ or extension/ uses GLib, which only tools/ and the Nautilus module may" '#include <(glib|gio|gmodule)' \
+refuse "extension/ includes a front end, a tool or the macOS platform" \
+  '#include "(frontends|tools|host|platform/macos)/' $(git ls-files 'extension/*')
+refuse "platform/ includes a layer above it" '#(include|import) "(extension|frontends|tools|host)/' \
+  $(git ls-files 'platform/*')
+refuse "a front end is included outside the front ends and their tests" '#(include|import) "frontends/' \
+  $(git ls-files | grep -v -e '^frontends/' -e '^tests/')
+refuse "host/, exchange/ or extension/ uses GLib, which only tools/ and the Nautilus adapter and module may" '#include <(glib|gio|gmodule)' \
   $(git ls-files 'host/*' 'exchange/*' 'extension/*')
-allow_only "host/ includes more than the exchange, the POSIX platform and the identity" \
-  'exchange/|host/|platform/posix/|extension/HostBundleIdentifier\.h"|platform/nautilus/MenuProviderTypeName\.h"' \
+allow_only "host/ includes more than the exchange, the POSIX platform and the module's type name" \
+  'exchange/|host/|platform/posix/|platform/nautilus/MenuProviderTypeName\.h"' \
   $(git ls-files 'host/*')
 refuse "host/ reaches the operating system" "$system_headers" $(git ls-files 'host/*')
 refuse "the sample host application uses a framework" \
   '#(include|import) <(Foundation|AppKit|Cocoa|CoreFoundation|FinderSync)/' \
   $(git ls-files 'tools/sample-host/*' 'platform/macos/SystemLog.*')
-refuse "platform/ includes the sample host application or host/" '#(include|import) "(tools|host)/' \
-  $(git ls-files 'platform/*')
 
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "dependencies run one way"

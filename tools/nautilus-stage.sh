@@ -24,7 +24,7 @@ else
     echo "skipped: not installed:$missing (tools/install-deps.sh --desktop installs them)"
     exit 0
   fi
-  module=$build/platform/nautilus/libskiffwise-nautilus.so
+  module=$build/frontends/nautilus/libskiffwise-nautilus.so
   if [ ! -f "$module" ]; then
     echo "skipped: $module was not built (libnautilus-extension-dev is missing)"
     exit 0

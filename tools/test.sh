@@ -69,7 +69,7 @@ scalar_scan() {
 
 # Reads build/default's compilation database, which has no file of macOS.
 clang_tidy() {
-  git ls-files 'exchange/*.cpp' 'extension/*.cpp' 'platform/*.cpp' 'host/*.cpp' 'tools/*.cpp' |
+  git ls-files 'exchange/*.cpp' 'extension/*.cpp' 'platform/*.cpp' 'frontends/*.cpp' 'host/*.cpp' 'tools/*.cpp' |
     grep -v '^platform/macos/' |
     xargs -P "$(nproc)" -n 1 clang-tidy -p build/default --quiet
 }

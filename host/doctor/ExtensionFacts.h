@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "exchange/ExchangeDirectory.h"
-#include "extension/HostBundleIdentifier.h"
+#include "exchange/HostBundleIdentifier.h"
 
 namespace skiffwise {
 

@@ -1,6 +1,6 @@
 #include "platform/macos/MacMenu.h"
 
-#import "platform/macos/SkiffwiseSyncExtension.h"
+#import "platform/macos/DestinationChoosing.h"
 
 namespace skiffwise {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "exchange/ExchangeDirectory.h"
-#include "extension/HostBundleIdentifier.h"
+#include "exchange/HostBundleIdentifier.h"
 #include "tests/packaging/PropertyList.h"
 
 namespace skiffwise {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "extension/HostBundleIdentifier.h"
+#include "exchange/HostBundleIdentifier.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/packaging/DryRun.h"
 #include "tests/support/StubPrograms.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "extension/HostBundleIdentifier.h"
+#include "exchange/HostBundleIdentifier.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/packaging/DryRun.h"
 

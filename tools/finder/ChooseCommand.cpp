@@ -8,7 +8,7 @@
 
 #include "exchange/PrintableText.h"
 #include "extension/FinderSyncExtension.h"
-#include "extension/HostBundleIdentifier.h"
+#include "exchange/HostBundleIdentifier.h"
 #include "tools/finder/Commands.h"
 #include "tools/finder/MenuPrinting.h"
 #include "tools/finder/Numbers.h"

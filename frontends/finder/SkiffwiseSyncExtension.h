@@ -2,8 +2,9 @@
 
 #import <FinderSync/FinderSync.h>
 
+#import "platform/macos/DestinationChoosing.h"
+
 // The principal class, named so in the extension's property list. It
 // answers init and menuForMenuKind: of its base class.
-@interface SkiffwiseSyncExtension : FIFinderSync
-- (void)destinationChosen:(NSMenuItem*)sender;
+@interface SkiffwiseSyncExtension : FIFinderSync <SkiffwiseDestinationChoosing>
 @end

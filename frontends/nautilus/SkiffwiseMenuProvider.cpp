@@ -10,7 +10,7 @@
 #include "exchange/ExchangeDirectory.h"
 #include "extension/ExchangeDirectoryUnderRealHome.h"
 #include "extension/FinderSyncExtension.h"
-#include "extension/HostBundleIdentifier.h"
+#include "exchange/HostBundleIdentifier.h"
 #include "platform/nautilus/MenuProviderTypeName.h"
 #include "platform/nautilus/NautilusMenus.h"
 #include "platform/nautilus/NautilusPlatform.h"

@@ -1,4 +1,4 @@
-#import "platform/macos/SkiffwiseSyncExtension.h"
+#import "frontends/finder/SkiffwiseSyncExtension.h"
 
 #include <memory>
 
