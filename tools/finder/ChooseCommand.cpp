@@ -6,9 +6,9 @@
 #include <new>
 #include <string>
 
+#include "exchange/HostBundleIdentifier.h"
 #include "exchange/PrintableText.h"
 #include "extension/FinderSyncExtension.h"
-#include "exchange/HostBundleIdentifier.h"
 #include "tools/finder/Commands.h"
 #include "tools/finder/MenuPrinting.h"
 #include "tools/finder/Numbers.h"
