@@ -560,6 +560,16 @@ TEST(MacChecksTest, WithoutBundleItTakesTheOneInTheApplicationsFolder) {
   }
 }
 
+TEST(MacChecksTest, WithNoHostApplicationAndNoRegistrationItSaysWhereToInstallOne) {
+  StubbedMac mac;
+  mac.writeState("registration", "");
+  std::filesystem::remove_all(mac.applications());
+  EXPECT_NE(mac.runDoctor(std::nullopt)
+                .find("fail: registration: com.skiffwise.Skiffwise.sync is not registered; install the host "
+                      "application in /Applications or ~/Applications, or name the bundle with --bundle\n"),
+            std::string::npos);
+}
+
 TEST(MacChecksTest, ANamedBundleThatIsNoFolderFails) {
   StubbedMac mac;
   const auto missing = (mac.applications() / "Missing.appex").string();
