@@ -41,9 +41,7 @@ class BracketParser {
   // The dictionary that every line makes up, as macOS 26 prints its
   // members without a "[Dict]" above them.
   std::optional<PropertyListValue> implicitDictionary() {
-    auto dictionary = members(PropertyListValue::Kind::dictionary, std::nullopt, 0);
-    if (!dictionary || at_ < lines_.size()) return std::nullopt;
-    return dictionary;
+    return members(PropertyListValue::Kind::dictionary, std::nullopt, 0);
   }
 
   std::optional<PropertyListValue> value(int nesting) {
