@@ -70,6 +70,9 @@ int runDoctor(const DoctorOptions& options) {
     const auto real = std::filesystem::canonical(*options.bundle, unresolved);
     setup.mac.bundle = unresolved ? *options.bundle : real.string();
   }
+  if (const auto home = userHomeFor(options.home); !home.empty()) {
+    setup.mac.applicationsFolders.push_back(pathIn(home, "Applications"));
+  }
   setup.mac.fix = options.fix;
   PosixHostFileSystem files;
   PosixProgramRunner runner;

@@ -320,14 +320,14 @@ TEST_F(ExchangeChecksTest, ElsewhereTheMacChecksAreSkipped) {
   DoctorSetup setup;
   setup.exchangeDirectory = directory();
   setup.now = kNow;
-  setup.mac.applicationsFolder = (elsewhere.path() / "Applications").string();
+  setup.mac.applicationsFolders = {(elsewhere.path() / "Applications").string()};
   PosixProgramRunner runner;
   std::ostringstream out;
   EXPECT_EQ(runDoctorChecks(setup, files_, runner, out), kDoctorFoundNothing);
   EXPECT_TRUE(
       out.str().ends_with("ok: Taken folders: none whose taker died\n"
                           "skip: extension bundle: no application in " +
-                          setup.mac.applicationsFolder +
+                          setup.mac.applicationsFolders.front() +
                           " holds Contents/PlugIns/SkiffwiseSync.appex\n"
                           "skip: registration: pluginkit not installed\n"
                           "skip: rejections: log not installed\n"))
