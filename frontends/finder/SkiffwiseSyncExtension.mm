@@ -1,4 +1,4 @@
-#import "frontends/finder/SkiffwiseSyncExtension.h"
+#import "frontends/finder/SkiffwiseSyncExtensionPeers.h"
 
 #include "extension/FinderSyncExtension.h"
 #include "platform/macos/MacMenu.h"

@@ -21,7 +21,7 @@
 #include "exchange/FileSystem.h"
 #include "exchange/MoveRequest.h"
 #include "exchange/RandomSource.h"
-#import "frontends/finder/SkiffwiseSyncExtension.h"
+#import "frontends/finder/SkiffwiseSyncExtensionPeers.h"
 #include "platform/macos/StringBridge.h"
 #import "tests/macos/FrameworkStandIns.h"
 
