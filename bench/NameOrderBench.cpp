@@ -17,9 +17,9 @@ constexpr std::size_t kNames = 50'000;
 // Names as folders of several languages bear them, most of them ASCII, with
 // numbers in some and capitals of several scripts.
 std::vector<std::string> folderNames() {
-  const std::array<const char*, 12> stems = {"Invoices", "project ", "Archive", "Photos 20", "Ștefan",
-                                             "Việt Nam", "Ελλάδα",   "ΆΓΟΡΑ",   "Проєкт ",   "Ґанок",
-                                             "Straße",   "report-v"};
+  const std::array<const char*, 12> stems = {"Invoices", "project ", "Archive", "Photos 20",
+                                             "Ștefan",   "Việt Nam", "Ελλάδα",  "ΆΓΟΡΑ",
+                                             "Проєкт ",  "Ґанок",    "Straße",  "report-v"};
   std::vector<std::string> names;
   names.reserve(kNames);
   for (std::size_t i = 0; i < kNames; ++i) {

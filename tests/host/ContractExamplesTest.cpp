@@ -1,4 +1,4 @@
-// The host contract's table of snapshots says what check says of each.
+// The host contract's tables say what the tools do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exchange/MoveRequest.h"
+#include "host/NameOrder.h"
 #include "host/SnapshotCheck.h"
 #include "platform/posix/PosixHostFileSystem.h"
 #include "tests/TemporaryDirectory.h"
@@ -141,6 +142,32 @@ TEST(ContractExamples, ExactlyTheMembersReadRefuseADocumentWhenRepeated) {
       EXPECT_TRUE(std::holds_alternative<MoveRequest>(outcome)) << request[i].first;
     }
   }
+}
+
+// Each row of the contract's table of siblings is in the order that
+// publish --tree gives them, from whichever order they come in.
+TEST(ContractExamples, SiblingsStandInTheContractsOrder) {
+  const auto contract = fileContent(SKIFFWISE_HOST_CONTRACT);
+  ASSERT_TRUE(contract);
+  const std::regex row(R"(^\| (`[^`]+`( `[^`]+`)+) \|$)");
+  const std::regex name("`([^`]+)`");
+  std::size_t rows = 0;
+  std::istringstream lines(*contract);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (!std::regex_match(line, match, row)) continue;
+    ++rows;
+    const std::string names = match[1];
+    std::vector<std::string> expected;
+    for (std::sregex_iterator it(names.begin(), names.end(), name), end; it != end; ++it) {
+      expected.push_back((*it)[1]);
+    }
+    auto sorted = expected;
+    std::reverse(sorted.begin(), sorted.end());
+    std::sort(sorted.begin(), sorted.end(), comesBefore);
+    EXPECT_EQ(sorted, expected) << line;
+  }
+  EXPECT_GE(rows, 10u);
 }
 
 }  // namespace
