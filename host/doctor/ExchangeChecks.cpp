@@ -4,15 +4,19 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
 
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/FileSizeBounds.h"
+#include "exchange/RequestFileName.h"
 #include "host/HostPaths.h"
 #include "host/RequestsScan.h"
 #include "host/SnapshotCheck.h"
+#include "host/SnapshotPublisher.h"
+#include "host/StaleTemporaries.h"
 
 namespace skiffwise {
 
@@ -20,6 +24,16 @@ namespace {
 
 const char* const kPublish = "publish a snapshot with skiffwise-host publish, which makes it";
 const char* const kGrant = "give the user read and write access to it (chmod u+rwx)";
+
+// The mend of a fault that keeps the user from a folder: a file system
+// mounted read-only is none that a mode can change.
+std::string grantMend(const FileFault& fault) {
+  if (fault.error == EROFS) {
+    return "remount its file system read-write, which no chmod can do, or choose a home on another file "
+           "system with --home DIR";
+  }
+  return kGrant;
+}
 
 std::string kindText(FileKind kind) {
   switch (kind) {
@@ -88,7 +102,7 @@ CheckLine exchangeDirectoryLine(const std::string& directory, HostFileSystem& fi
   const auto status = files.status(withoutTrailingSlashes(directory));
   if (const auto* fault = std::get_if<FileFault>(&status)) {
     if (fault->error == ENOENT) return failLine(what, directory + " does not exist", kPublish);
-    return failLine(what, "cannot look at " + directory + ": " + fault->reason, kGrant);
+    return failLine(what, "cannot look at " + directory + ": " + fault->reason, grantMend(*fault));
   }
   const auto& found = std::get<FileStatus>(status);
   if (found.kind == FileKind::symbolicLink) {
@@ -105,10 +119,10 @@ CheckLine exchangeDirectoryLine(const std::string& directory, HostFileSystem& fi
   const auto listed = fault ? std::variant<std::vector<FolderEntry>, FileFault>(*fault)
                             : std::get<std::unique_ptr<Folder>>(opened)->list();
   if (const auto* unlisted = std::get_if<FileFault>(&listed)) {
-    return failLine(what, directory + " cannot be read: " + unlisted->reason, kGrant);
+    return failLine(what, directory + " cannot be read: " + unlisted->reason, grantMend(*unlisted));
   }
   if (const auto denied = files.checkFolderAccess(directory)) {
-    return failLine(what, directory + " cannot be written: " + denied->reason, kGrant);
+    return failLine(what, directory + " cannot be written: " + denied->reason, grantMend(*denied));
   }
   return okLine(what, directory);
 }
@@ -120,7 +134,7 @@ std::variant<bool, CheckLine> lookAtFolder(const std::string& what, const std::s
   const auto status = files.status(path);
   if (const auto* fault = std::get_if<FileFault>(&status)) {
     if (fault->error == ENOENT) return false;
-    return failLine(what, "cannot look at " + path + ": " + fault->reason, kGrant);
+    return failLine(what, "cannot look at " + path + ": " + fault->reason, grantMend(*fault));
   }
   if (auto unfit = unfitFolderLine(what, path, std::get<FileStatus>(status), remade))
     return std::move(*unfit);
@@ -185,7 +199,7 @@ std::string mendOf(const FileFault& fault) {
     case FileFault::Found::notAFolder:
       return "remove it; the extension and skiffwise-host take make the folders again";
     default:
-      return kGrant;
+      return grantMend(fault);
   }
 }
 
@@ -196,6 +210,112 @@ CheckLine leftoversLine(const std::string& what, const std::vector<std::string>&
   auto line = failLine(what, std::to_string(names.size()) + " " + found, mend);
   line.details = names;
   return line;
+}
+
+// How long ago, or how far ahead of now, a file was modified.
+std::string whenText(FileTime modified, FileTime now) {
+  const auto since = std::chrono::duration_cast<std::chrono::seconds>(ageOf(modified, now));
+  if (since < std::chrono::seconds(0)) return "dated " + ageText(-since) + " ahead";
+  return ageText(since) + " old";
+}
+
+// A leftover in folder as the details name it: shown, its age and its size.
+std::string leftoverText(Folder& folder, const std::string& name, const std::string& shown, FileTime now) {
+  const auto status = folder.status(name);
+  const auto* found = std::get_if<FileStatus>(&status);
+  if (found == nullptr) return shown;
+  return shown + ": " + whenText(found->modified, now) + ", " + sizeText(found->size);
+}
+
+// The exchange directory and its Requests folder, where present and fit.
+struct OpenExchange {
+  std::unique_ptr<Folder> exchange;
+  std::unique_ptr<Folder> requests;
+};
+
+OpenExchange openExchange(const std::string& directory, HostFileSystem& files) {
+  OpenExchange open;
+  auto exchange = openFolderIfPresent(files, directory);
+  auto* folder = std::get_if<std::unique_ptr<Folder>>(&exchange);
+  if (folder == nullptr || !*folder) return open;
+  auto requests = openFolderIfPresent(**folder, directory, kRequestsFolderName);
+  if (auto* present = std::get_if<std::unique_ptr<Folder>>(&requests)) open.requests = std::move(*present);
+  open.exchange = std::move(*folder);
+  return open;
+}
+
+// What killed writers left in Requests (named by scan) and killed publishes
+// beside the snapshot, each with its age and size.
+CheckLine temporariesLine(const std::string& directory, const OpenExchange& open,
+                          const std::vector<std::string>& inRequests, FileTime now) {
+  std::vector<std::string> details;
+  if (open.requests) {
+    for (const auto& name : inRequests) {
+      details.push_back(leftoverText(*open.requests, name, pathIn(kRequestsFolderName, name), now));
+    }
+  }
+  std::sort(details.begin(), details.end());
+  const std::size_t ofWrites = details.size();
+  if (open.exchange) {
+    const auto listed = open.exchange->list();
+    const auto* entries = std::get_if<std::vector<FolderEntry>>(&listed);
+    const auto stale =
+        entries ? staleTemporaries(*open.exchange, directory, *entries, isPublishTemporaryName, now)
+                : std::variant<std::vector<std::string>, FileFault>();
+    if (const auto* names = std::get_if<std::vector<std::string>>(&stale)) {
+      for (const auto& name : *names) details.push_back(leftoverText(*open.exchange, name, name, now));
+    }
+    std::sort(details.begin() + static_cast<std::ptrdiff_t>(ofWrites), details.end());
+  }
+  const std::string what = "temporary files";
+  if (details.empty()) return okLine(what, "none stale");
+  const bool ofPublishes = details.size() > ofWrites;
+  std::string why = std::to_string(details.size()) + " older than " + std::string(kAbandonedAfterWords) +
+                    " or dated more than " + std::string(kAheadAtMostWords) + " ahead, left by ";
+  if (ofWrites > 0) why += "cut-off writes in Requests";
+  if (ofWrites > 0 && ofPublishes) why += " and ";
+  if (ofPublishes) why += "killed publishes";
+  std::string mend = "the next skiffwise-host publish removes them";
+  if (ofWrites > 0) {
+    mend = ofPublishes ? "skiffwise-host take removes those in Requests, as every host application should, "
+                         "and the next skiffwise-host publish the others"
+                       : "skiffwise-host take removes them, as every host application should";
+  }
+  auto line = failLine(what, why, mend);
+  line.details = std::move(details);
+  return line;
+}
+
+// What an entry under a request name is when it is no file of the user's.
+std::optional<std::string> oddKindText(const FileStatus& status) {
+  if (status.kind == FileKind::regular) {
+    if (status.ownedByUser) return std::nullopt;
+    return "a file of another user's";
+  }
+  return kindText(status.kind);
+}
+
+// Entries under request names that no host can take: links, folders,
+// FIFOs and others' files.
+CheckLine oddEntriesLine(const OpenExchange& open) {
+  const std::string what = "unreadable requests";
+  if (!open.requests) return okLine(what, "none");
+  const auto listed = open.requests->list();
+  if (const auto* fault = std::get_if<FileFault>(&listed)) {
+    return failLine(what, "cannot read Requests: " + fault->reason, grantMend(*fault));
+  }
+  std::vector<std::string> odd;
+  for (const auto& entry : std::get<std::vector<FolderEntry>>(listed)) {
+    if (!isRequestFileName(entry.name)) continue;
+    const auto status = open.requests->status(entry.name);
+    const auto* found = std::get_if<FileStatus>(&status);
+    if (found == nullptr) continue;
+    if (const auto kind = oddKindText(*found)) odd.push_back(entry.name + ": " + *kind);
+  }
+  std::sort(odd.begin(), odd.end());
+  return leftoversLine(what, odd, "none",
+                       "in Requests under request names are not files of the user's, which no host can take",
+                       "remove them, or run skiffwise-host take, which moves them into Rejected");
 }
 
 void requestLines(const std::string& directory, HostFileSystem& files, FileTime now,
@@ -210,8 +330,15 @@ void requestLines(const std::string& directory, HostFileSystem& files, FileTime 
     report(okLine(what, "none waiting"));
   } else {
     const auto oldest = age(waiting.front().modified, now);
-    const auto counted = std::to_string(waiting.size()) + " waiting, the oldest for " + ageText(oldest);
-    if (oldest > kAbandonedAfter) {
+    const auto overdue = std::count_if(waiting.begin(), waiting.end(), [&](const WaitingRequest& request) {
+      return age(request.modified, now) > kAbandonedAfter;
+    });
+    auto counted = std::to_string(waiting.size()) + " waiting, ";
+    if (overdue > 0) {
+      counted += std::to_string(overdue) + " of them longer than " + std::string(kAbandonedAfterWords) + ", ";
+    }
+    counted += "the oldest for " + ageText(oldest);
+    if (overdue > 0) {
       report(failLine(what, "the host application is not taking requests: " + counted,
                       "start the host application, or take them with skiffwise-host take"));
     } else {
@@ -219,10 +346,9 @@ void requestLines(const std::string& directory, HostFileSystem& files, FileTime 
     }
   }
 
-  report(leftoversLine(
-      "temporary files", scan.requests.staleTemporaries, "none stale",
-      "in Requests older than " + std::string(kAbandonedAfterWords) + ", left by cut-off writes",
-      "skiffwise-host take removes them, as every host application should"));
+  const auto open = openExchange(directory, files);
+  report(oddEntriesLine(open));
+  report(temporariesLine(directory, open, scan.requests.staleTemporaries, now));
   const auto& empty = scan.emptyAbandonedClaims;
   report(leftoversLine(
       "Taken folders", scan.abandonedClaims,
