@@ -420,6 +420,12 @@ TEST_F(HostFileSystem, AFileIsReadInAFolderOnlyWhenItIsARegularFileOfTheUsersOwn
   const auto grown = here->readFile("file", 7);
   ASSERT_TRUE(std::holds_alternative<FileFault>(grown));
   EXPECT_EQ(std::get<FileFault>(grown).found, FileFault::Found::tooLarge);
+  // Grown to the limit and no further, from one byte short of it: read.
+  writeFile(at("file"), "123456");
+  faulty.calls.beforeCall(Call::read, 1, [&] { writeFile(at("file"), "1234567"); });
+  const auto grownToTheLimit = here->readFile("file", 7);
+  ASSERT_TRUE(std::holds_alternative<ByteBuffer>(grownToTheLimit));
+  EXPECT_EQ(std::get<ByteBuffer>(grownToTheLimit).view(), "1234567");
 }
 
 TEST_F(HostFileSystem, ALockIsHeldUntilItsObjectGoesOrItsProcessDies) {
