@@ -107,8 +107,8 @@ class Folder {
 };
 
 // The files as the host kit works in them, on top of what the extension
-// needs: folder handles, listing, status, removal, access checks and
-// watching a folder. No operation throws except std::bad_alloc.
+// needs: folder handles, listing, status, access checks and watching a
+// folder. No operation throws except std::bad_alloc.
 class HostFileSystem : public FileSystem {
  public:
   // The folder at path, opened without following a symbolic link there
@@ -123,9 +123,6 @@ class HostFileSystem : public FileSystem {
 
   // The status of path itself: a symbolic link is reported as one.
   [[nodiscard]] virtual std::variant<FileStatus, FileFault> status(const std::string& path) = 0;
-
-  // Removes a file (or a symbolic link).
-  [[nodiscard]] virtual std::optional<FileFault> removeFile(const std::string& path) = 0;
 
   // Whether this process may list, read and change the entries of the
   // folder at path, asked without changing anything; a fault says why not.

@@ -223,10 +223,6 @@ std::variant<FileStatus, FileFault> PosixHostFileSystem::status(const std::strin
   return fileStatusOf(status, calls_.user());
 }
 
-std::optional<FileFault> PosixHostFileSystem::removeFile(const std::string& path) {
-  return outcomeOf(calls_.unlink(path.c_str()));
-}
-
 std::optional<FileFault> PosixHostFileSystem::checkFolderAccess(const std::string& path) {
   return outcomeOf(calls_.access(path.c_str(), R_OK | W_OK | X_OK));
 }

@@ -234,7 +234,6 @@ TEST_F(HostFileSystem, OperationsReportTheOperatingSystemsError) {
       {"status of nothing", ENOENT, errorOf(files.status(at("missing")))},
       {"status of nothing in a folder", ENOENT, errorOf(here->status("missing"))},
       {"move nothing", ENOENT, errorOf(here->moveTo("missing", *full))},
-      {"remove nothing", ENOENT, errorOf(files.removeFile(at("missing")))},
       {"remove nothing in a folder", ENOENT, errorOf(here->removeFile("missing"))},
       {"remove a full folder", ENOTEMPTY, errorOf(here->removeFolder("full"))},
       {"remove a file as a folder", ENOTDIR, errorOf(here->removeFolder("file"))},
@@ -259,8 +258,6 @@ TEST_F(HostFileSystem, InjectedFaultsOfEachCallReachTheCaller) {
   } cases[] = {
       {"list", Call::open, [&](skiffwise::HostFileSystem& f) { return errorOf(f.listFolder(base)); }},
       {"status", Call::lstat, [&](skiffwise::HostFileSystem& f) { return errorOf(f.status(at("file"))); }},
-      {"remove file", Call::unlink,
-       [&](skiffwise::HostFileSystem& f) { return errorOf(f.removeFile(at("file"))); }},
       {"open folder", Call::openat,
        [&](skiffwise::HostFileSystem& f) { return errorOf(f.openFolder(base)); }},
       {"open folder: status", Call::fstat,
