@@ -78,91 +78,129 @@ std::string modeText(std::uint32_t permissions) {
   return text;
 }
 
-// Why a folder that is there, as status shows it, is not one to work in,
-// with the mend; none when it is.
-std::optional<CheckLine> unfitFolderLine(const std::string& what, const std::string& path,
-                                         const FileStatus& found, const std::string& remade) {
-  if (found.kind == FileKind::symbolicLink) {
-    return failLine(what, path + " is a symbolic link, which is never followed there",
-                    "remove the link; " + remade);
+// How the doctor words what the kit's rule for a folder fit to work in
+// refused there: why a link is never followed, and the mends.
+struct RefusalWords {
+  std::string link;
+  std::string linkMend;
+  std::string removeMend;
+};
+
+// The failure that the kit's rule gave when it opened the folder at path
+// (whose entry is of kind), or none when the fault is of another cause.
+std::optional<CheckLine> refusedLine(const std::string& what, const std::string& path, const FileFault& fault,
+                                     FileKind kind, const RefusalWords& words) {
+  switch (fault.found) {
+    case FileFault::Found::symbolicLink:
+      return failLine(what, path + " is a symbolic link, " + words.link, words.linkMend);
+    case FileFault::Found::notAFolder:
+      return failLine(what, path + " is " + kindText(kind) + ", not a folder", words.removeMend);
+    case FileFault::Found::otherOwner:
+      return failLine(what, path + " belongs to another user", ownerMend(path));
+    default:
+      return std::nullopt;
   }
-  if (found.kind != FileKind::folder) {
-    return failLine(what, path + " is " + kindText(found.kind) + ", not a folder", "remove it; " + remade);
-  }
-  if (!found.ownedByUser) return failLine(what, path + " belongs to another user", ownerMend(path));
-  if ((found.permissions & 0022) != 0) {
-    return failLine(what, path + " can be written by other users (mode " + modeText(found.permissions) + ")",
-                    narrowMend(path));
-  }
-  return std::nullopt;
 }
 
-CheckLine exchangeDirectoryLine(const std::string& directory, HostFileSystem& files) {
-  const std::string what = "exchange directory";
-  const auto status = files.status(withoutTrailingSlashes(directory));
+// The doctor's own rule on top of the kit's: no other user may write in a
+// folder of the exchange, where the kit would still work.
+std::optional<CheckLine> writableByOthersLine(const std::string& what, const std::string& path,
+                                              Folder& folder) {
+  const auto status = folder.ownStatus();
   if (const auto* fault = std::get_if<FileFault>(&status)) {
+    return failLine(what, "cannot look at " + path + ": " + fault->reason, grantMend(*fault));
+  }
+  const auto permissions = std::get<FileStatus>(status).permissions;
+  if ((permissions & 0022) == 0) return std::nullopt;
+  return failLine(what, path + " can be written by other users (mode " + modeText(permissions) + ")",
+                  narrowMend(path));
+}
+
+FileKind kindOf(const std::variant<FileStatus, FileFault>& status) {
+  const auto* found = std::get_if<FileStatus>(&status);
+  return found ? found->kind : FileKind::other;
+}
+
+using OpenedFolder = std::variant<std::unique_ptr<Folder>, FileFault>;
+
+CheckLine exchangeDirectoryLine(const std::string& directory, HostFileSystem& files,
+                                const OpenedFolder& opened) {
+  const std::string what = "exchange directory";
+  if (const auto* fault = std::get_if<FileFault>(&opened)) {
     if (fault->error == ENOENT) return failLine(what, directory + " does not exist", kPublish);
-    return failLine(what, "cannot look at " + directory + ": " + fault->reason, grantMend(*fault));
+    const RefusalWords words{"which the extension's sandbox does not follow", "make it a folder of its own",
+                             std::string("remove it, then ") + kPublish};
+    const auto kind = kindOf(files.status(withoutTrailingSlashes(directory)));
+    if (auto refused = refusedLine(what, directory, *fault, kind, words)) return std::move(*refused);
+    return failLine(what, directory + " cannot be read: " + fault->reason, grantMend(*fault));
   }
-  const auto& found = std::get<FileStatus>(status);
-  if (found.kind == FileKind::symbolicLink) {
-    return failLine(what, directory + " is a symbolic link, which the extension's sandbox does not follow",
-                    "make it a folder of its own");
-  }
-  if (found.kind != FileKind::folder) {
-    return failLine(what, directory + " is " + kindText(found.kind) + ", not a folder",
-                    std::string("remove it, then ") + kPublish);
-  }
-  if (auto unfit = unfitFolderLine(what, directory, found, kPublish)) return std::move(*unfit);
-  const auto opened = files.openFolder(directory);
-  const auto* fault = std::get_if<FileFault>(&opened);
-  const auto listed = fault ? std::variant<std::vector<FolderEntry>, FileFault>(*fault)
-                            : std::get<std::unique_ptr<Folder>>(opened)->list();
+  auto& folder = *std::get<std::unique_ptr<Folder>>(opened);
+  if (auto writable = writableByOthersLine(what, directory, folder)) return std::move(*writable);
+  const auto listed = folder.list();
   if (const auto* unlisted = std::get_if<FileFault>(&listed)) {
     return failLine(what, directory + " cannot be read: " + unlisted->reason, grantMend(*unlisted));
   }
-  if (const auto denied = files.checkFolderAccess(directory)) {
+  if (const auto denied = folder.checkAccess()) {
     return failLine(what, directory + " cannot be written: " + denied->reason, grantMend(*denied));
   }
   return okLine(what, directory);
 }
 
-// Whether a folder of the exchange directory's is present, or the failure
-// that it is there but unfit; remade tells who makes it again.
-std::variant<bool, CheckLine> lookAtFolder(const std::string& what, const std::string& path,
-                                           const std::string& remade, HostFileSystem& files) {
-  const auto status = files.status(path);
-  if (const auto* fault = std::get_if<FileFault>(&status)) {
-    if (fault->error == ENOENT) return false;
-    return failLine(what, "cannot look at " + path + ": " + fault->reason, grantMend(*fault));
+// Whether the folder name of the exchange directory (none when that could
+// not be opened, opening gave fault) is present, or the failure that it is
+// there but unfit; remade tells who makes it again.
+std::variant<bool, CheckLine> lookAtFolder(const std::string& what, const std::string& directory,
+                                           Folder* exchange, const FileFault& fault, std::string_view name,
+                                           const std::string& remade) {
+  if (exchange == nullptr) {
+    if (fault.error == ENOENT) return false;
+    return skipLine(what, "the exchange directory cannot be used");
   }
-  if (auto unfit = unfitFolderLine(what, path, std::get<FileStatus>(status), remade))
-    return std::move(*unfit);
+  const std::string path = pathIn(directory, name);
+  const auto opened = exchange->openFolder(std::string(name));
+  if (const auto* refusal = std::get_if<FileFault>(&opened)) {
+    if (refusal->error == ENOENT) return false;
+    const RefusalWords words{"which is never followed there", "remove the link; " + remade,
+                             "remove it; " + remade};
+    const auto kind = kindOf(exchange->status(std::string(name)));
+    if (auto refused = refusedLine(what, path, *refusal, kind, words)) return std::move(*refused);
+    return failLine(what, "cannot look at " + path + ": " + refusal->reason, grantMend(*refusal));
+  }
+  if (auto writable = writableByOthersLine(what, path, *std::get<std::unique_ptr<Folder>>(opened)))
+    return std::move(*writable);
   return true;
 }
 
-CheckLine requestsFolderLine(const std::string& directory, HostFileSystem& files) {
+// The exchange directory as the checks see it: opened on the kit's terms,
+// or the fault of opening it.
+struct ExchangeHandle {
+  Folder* folder = nullptr;
+  FileFault fault;
+};
+
+CheckLine requestsFolderLine(const std::string& directory, const ExchangeHandle& exchange) {
   const std::string what = "Requests folder";
-  auto looked = lookAtFolder(what, pathIn(directory, kRequestsFolderName),
-                             "the extension makes the folder with the next request", files);
+  auto looked = lookAtFolder(what, directory, exchange.folder, exchange.fault, kRequestsFolderName,
+                             "the extension makes the folder with the next request");
   if (auto* failed = std::get_if<CheckLine>(&looked)) return std::move(*failed);
   if (!std::get<bool>(looked)) return okLine(what, "none yet; the extension makes it with the first request");
   return okLine(what, "present");
 }
 
-CheckLine hostFoldersLine(const std::string& directory, HostFileSystem& files) {
+CheckLine hostFoldersLine(const std::string& directory, const ExchangeHandle& exchange) {
   const std::string what = "Taken and Rejected folders";
   for (const auto name : {kTakenFolderName, kRejectedFolderName}) {
-    auto looked =
-        lookAtFolder(what, pathIn(directory, name), "skiffwise-host take makes the folder again", files);
+    auto looked = lookAtFolder(what, directory, exchange.folder, exchange.fault, name,
+                               "skiffwise-host take makes the folder again");
     if (auto* failed = std::get_if<CheckLine>(&looked)) return std::move(*failed);
   }
   return okLine(what, "the user's own where present; skiffwise-host take makes them when needed");
 }
 
-CheckLine snapshotLine(const std::string& directory, HostFileSystem& files) {
+CheckLine snapshotLine(const std::string& directory, HostFileSystem& files, const ExchangeHandle& exchange) {
   const std::string what = "snapshot";
   const std::string path = pathIn(directory, kSnapshotFileName);
+  // Read as the extension reads it, by its path.
   const auto verdict = checkSnapshotFile(files, path);
   switch (verdict.kind) {
     case SnapshotVerdict::Kind::menu:
@@ -172,7 +210,8 @@ CheckLine snapshotLine(const std::string& directory, HostFileSystem& files) {
     case SnapshotVerdict::Kind::unreadable:
       break;
   }
-  const auto status = files.status(path);
+  const auto status = exchange.folder ? exchange.folder->status(std::string(kSnapshotFileName))
+                                      : std::variant<FileStatus, FileFault>(exchange.fault);
   if (const auto* found = std::get_if<FileStatus>(&status)) {
     if (found->kind == FileKind::folder) {
       return failLine(
@@ -229,18 +268,15 @@ std::string leftoverText(Folder& folder, const std::string& name, const std::str
 
 // The exchange directory and its Requests folder, where present and fit.
 struct OpenExchange {
-  std::unique_ptr<Folder> exchange;
+  Folder* exchange = nullptr;
   std::unique_ptr<Folder> requests;
 };
 
-OpenExchange openExchange(const std::string& directory, HostFileSystem& files) {
-  OpenExchange open;
-  auto exchange = openFolderIfPresent(files, directory);
-  auto* folder = std::get_if<std::unique_ptr<Folder>>(&exchange);
-  if (folder == nullptr || !*folder) return open;
-  auto requests = openFolderIfPresent(**folder, directory, kRequestsFolderName);
+OpenExchange openExchange(const std::string& directory, const ExchangeHandle& handle) {
+  OpenExchange open{handle.folder, nullptr};
+  if (open.exchange == nullptr) return open;
+  auto requests = openFolderIfPresent(*open.exchange, directory, kRequestsFolderName);
   if (auto* present = std::get_if<std::unique_ptr<Folder>>(&requests)) open.requests = std::move(*present);
-  open.exchange = std::move(*folder);
   return open;
 }
 
@@ -318,8 +354,8 @@ CheckLine oddEntriesLine(const OpenExchange& open) {
                        "remove them, or run skiffwise-host take, which moves them into Rejected");
 }
 
-void requestLines(const std::string& directory, HostFileSystem& files, FileTime now,
-                  const CheckReport& report) {
+void requestLines(const std::string& directory, HostFileSystem& files, const ExchangeHandle& exchange,
+                  FileTime now, const CheckReport& report) {
   const std::string what = "requests";
   const auto scanned = scanRequests(files, directory, now);
   if (const auto* fault = std::get_if<FileFault>(&scanned))
@@ -346,7 +382,7 @@ void requestLines(const std::string& directory, HostFileSystem& files, FileTime 
     }
   }
 
-  const auto open = openExchange(directory, files);
+  const auto open = openExchange(directory, exchange);
   report(oddEntriesLine(open));
   report(temporariesLine(directory, open, scan.requests.staleTemporaries, now));
   const auto& empty = scan.emptyAbandonedClaims;
@@ -362,11 +398,18 @@ void requestLines(const std::string& directory, HostFileSystem& files, FileTime 
 
 void checkExchange(const std::string& exchangeDirectory, HostFileSystem& files, FileTime now,
                    const CheckReport& report) {
-  report(exchangeDirectoryLine(exchangeDirectory, files));
-  report(requestsFolderLine(exchangeDirectory, files));
-  report(hostFoldersLine(exchangeDirectory, files));
-  report(snapshotLine(exchangeDirectory, files));
-  requestLines(exchangeDirectory, files, now, report);
+  const auto opened = files.openFolder(exchangeDirectory);
+  ExchangeHandle exchange;
+  if (const auto* folder = std::get_if<std::unique_ptr<Folder>>(&opened)) {
+    exchange.folder = folder->get();
+  } else {
+    exchange.fault = std::get<FileFault>(opened);
+  }
+  report(exchangeDirectoryLine(exchangeDirectory, files, opened));
+  report(requestsFolderLine(exchangeDirectory, exchange));
+  report(hostFoldersLine(exchangeDirectory, exchange));
+  report(snapshotLine(exchangeDirectory, files, exchange));
+  requestLines(exchangeDirectory, files, exchange, now, report);
 }
 
 }  // namespace skiffwise

@@ -135,9 +135,9 @@ int SystemCalls::openWatch(const char* path) {
 #endif
 }
 
-int SystemCalls::access(const char* path, int mode) {
-  SKIFFWISE_FAIL_IF_ASKED(access)
-  return ::access(path, mode);
+int SystemCalls::accessat(int folder, const char* name, int mode) {
+  SKIFFWISE_FAIL_IF_ASKED(accessat)
+  return ::faccessat(folder, name, mode, 0);
 }
 
 int SystemCalls::openat(int folder, const char* name, int flags, mode_t mode) {

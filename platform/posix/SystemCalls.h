@@ -28,7 +28,7 @@ class SystemCalls {
     getentropy,
     flock,
     openWatch,
-    access,
+    accessat,
     openat,
     fstatat,
     mkdirat,
@@ -60,7 +60,8 @@ class SystemCalls {
   // the folder itself goes: an inotify instance watching it on Linux, the
   // folder opened for events only on macOS. A symbolic link is not followed.
   int openWatch(const char* path);
-  int access(const char* path, int mode);
+  // faccessat with the real user, as access asks.
+  int accessat(int folder, const char* name, int mode);
   int openat(int folder, const char* name, int flags, mode_t mode = 0);
   int fstatat(int folder, const char* name, struct stat* status, int flags);
   int mkdirat(int folder, const char* name, mode_t mode);

@@ -283,6 +283,8 @@ TEST_F(HostFileSystem, InjectedFaultsOfEachCallReachTheCaller) {
       {"read", Call::read, [](Folder& f) { return errorOf(f.readFile("file", 10)); }},
       {"lock: open", Call::openat, [](Folder& f) { return errorOf(f.lockExclusively()); }},
       {"lock: flock", Call::flock, [](Folder& f) { return errorOf(f.lockExclusively()); }},
+      {"own status", Call::fstat, [](Folder& f) { return errorOf(f.ownStatus()); }},
+      {"access", Call::accessat, [](Folder& f) { return errorOf(f.checkAccess()); }},
   };
   const auto opens = [](const FaultInjectingSystemCalls& calls) {
     return calls.count(Call::open) + calls.count(Call::openat);

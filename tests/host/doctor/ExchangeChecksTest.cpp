@@ -82,32 +82,54 @@ TEST_F(ExchangeChecksTest, AHealthyExchangeDirectoryPasses) {
                      }));
 }
 
+// The kit's rule for a folder fit to work in, in the doctor's words; the
+// folders in one that is unfit are not looked at.
 TEST_F(ExchangeChecksTest, TheExchangeDirectoryIsARealFolder) {
   const std::string publishIt = "publish a snapshot with skiffwise-host publish, which makes it\n";
+  const std::string notLooked = "skip: Requests folder: the exchange directory cannot be used\n";
   const struct {
     const char* name;
     std::function<void(const fs::path&)> make;
     std::string line;
+    std::string requests;
   } cases[] = {
-      {"missing", [](const fs::path&) {}, "does not exist; " + publishIt},
+      {"missing", [](const fs::path&) {}, "does not exist; " + publishIt,
+       "ok: Requests folder: none yet; the extension makes it with the first request\n"},
       {"a file",
        [](const fs::path& at) {
          fs::create_directories(at.parent_path());
          writeFile(at, "");
        },
-       "is a file, not a folder; remove it, then " + publishIt},
+       "is a file, not a folder; remove it, then " + publishIt, notLooked},
+      {"a FIFO",
+       [](const fs::path& at) {
+         fs::create_directories(at.parent_path());
+         ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+       },
+       "is neither file nor folder, not a folder; remove it, then " + publishIt, notLooked},
       {"a symbolic link",
        [](const fs::path& at) {
-         fs::create_directories(at.parent_path() / "elsewhere");
+         fs::create_directories(at.parent_path() / "elsewhere" / kRequestsFolderName);
          fs::create_directory_symlink("elsewhere", at);
        },
-       "is a symbolic link, which the extension's sandbox does not follow; make it a folder of its own\n"},
+       "is a symbolic link, which the extension's sandbox does not follow; make it a folder of its own\n",
+       notLooked},
+      // Last: the file system shows the folder's inode as another user's from now on.
+      {"another user's",
+       [&](const fs::path& at) {
+         fs::create_directories(at / kRequestsFolderName);
+         files_.calls.belongToAnotherUser(at.string());
+       },
+       "belongs to another user; give it to the user (chown $USER \"" + exchange().string() +
+           "\"), or remove it\n",
+       notLooked},
   };
   for (const auto& kind : cases) {
     SCOPED_TRACE(kind.name);
     fs::remove_all(exchange().parent_path());
     kind.make(exchange());
     EXPECT_EQ(about("exchange directory"), "fail: exchange directory: " + directory() + " " + kind.line);
+    EXPECT_EQ(about("Requests folder"), kind.requests);
   }
 }
 
@@ -118,11 +140,11 @@ TEST_F(ExchangeChecksTest, TheUserMustReadAndWriteIt) {
   files_.calls.fail(Call::openat, 1, EACCES);
   EXPECT_EQ(about("exchange directory"),
             "fail: exchange directory: " + directory() + " cannot be read: " + std::strerror(EACCES) + grant);
-  files_.calls.fail(Call::access, 1, EACCES);
+  files_.calls.fail(Call::accessat, 1, EACCES);
   EXPECT_EQ(about("exchange directory"), "fail: exchange directory: " + directory() +
                                              " cannot be written: " + std::strerror(EACCES) + grant);
   // No mode mends a file system mounted read-only.
-  files_.calls.fail(Call::access, 1, EROFS);
+  files_.calls.fail(Call::accessat, 1, EROFS);
   EXPECT_EQ(about("exchange directory"),
             "fail: exchange directory: " + directory() + " cannot be written: " + std::strerror(EROFS) +
                 "; remount its file system read-write, which no chmod can do, or choose a home on another "
