@@ -85,6 +85,14 @@ TEST_F(SnapshotPublisher, InstallsTheDocumentAsWrittenAndMakesTheFolder) {
   EXPECT_EQ(treeOf(exchange).size(), 1u);
 }
 
+// Others' write access is the doctor's to fail, not a fault of the folder.
+TEST_F(SnapshotPublisher, PublishesIntoAFolderThatOthersCanWrite) {
+  fs::create_directories(exchange);
+  fs::permissions(exchange, fs::perms(0777));
+  ASSERT_EQ(publish(documentOf("new", 1)).kind, PublishOutcome::Kind::published);
+  EXPECT_EQ(published(), documentOf("new", 1));
+}
+
 TEST_F(SnapshotPublisher, ASnapshotWithoutRootsIsPublishedWithItsVerdict) {
   const auto outcome = publish(snapshotText(""));
   EXPECT_EQ(outcome.kind, PublishOutcome::Kind::published);

@@ -272,15 +272,16 @@ TEST_F(ExchangeChecksTest, TemporariesOfKilledPublishesWithTheirAgeAndSize) {
                 ": 1 d old, 3 MiB\n    " + ahead + ": dated 2 h ahead, 2 bytes\n");
 
   const std::string cutOff = std::string(".") + kRequest + ".part";
+  const std::string cutOffAhead = std::string(".") + kLaterRequest + ".part";
   writeFileModified(requests / cutOff, "{", secondsAgo(std::int64_t{11} * 60));
-  EXPECT_TRUE(
-      about("temporary files")
-          .starts_with("fail: temporary files: 3 older than ten minutes or dated more than five minutes "
-                       "ahead, left by cut-off writes in Requests and killed publishes; skiffwise-host "
-                       "take removes those in Requests, as every host application should, and the next "
-                       "skiffwise-host publish the others\n    Requests/" +
-                       cutOff + ": 11 min old, 1 bytes\n"))
-      << about("temporary files");
+  writeFileModified(requests / cutOffAhead, "{}", secondsAgo(-3600));
+  EXPECT_EQ(
+      about("temporary files"),
+      "fail: temporary files: 4 older than ten minutes or dated more than five minutes ahead, left by "
+      "cut-off writes in Requests and killed publishes; skiffwise-host take removes those in Requests, "
+      "as every host application should, and the next skiffwise-host publish the others\n    Requests/" +
+          cutOff + ": 11 min old, 1 bytes\n    Requests/" + cutOffAhead + ": dated 1 h ahead, 2 bytes\n    " +
+          old + ": 1 d old, 3 MiB\n    " + ahead + ": dated 2 h ahead, 2 bytes\n");
 }
 
 // Entries under request names that no host can take are counted, each
