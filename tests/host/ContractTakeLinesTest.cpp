@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "exchange/JsonText.h"
+#include "tests/host/ContractRows.h"
 #include "tests/host/FileTimes.h"
 #include "tests/host/HostTool.h"
 
@@ -19,14 +18,10 @@ namespace {
 using ContractTakeLines = HostTool;
 
 // The contract's rows of one character each: the code point and how it is written.
-std::map<char32_t, std::string> escapesOfTheContract(const std::string& contract) {
-  const std::regex row(R"(^\| U\+([0-9A-F]{4})(?: `.+`)? \| `(.+)` \|$)");
+std::map<char32_t, std::string> escapesOfTheContract() {
   std::map<char32_t, std::string> escapes;
-  std::istringstream lines(contract);
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch match;
-    if (std::regex_match(line, match, row))
-      escapes[static_cast<char32_t>(std::stoul(match[1], nullptr, 16))] = match[2];
+  for (const auto& row : contractRows(R"(^\| U\+([0-9A-F]{4})(?: `.+`)? \| `(.+)` \|$)")) {
+    escapes[static_cast<char32_t>(std::stoul(row[1], nullptr, 16))] = row[2];
   }
   return escapes;
 }
@@ -54,9 +49,7 @@ std::string escapedInFull(char32_t c) {
 // writes it as the table says: a row's escape, "\u00xx" for the other
 // controls, and every other character as its own bytes.
 TEST_F(ContractTakeLines, EachCharacterIsPrintedAsTheContractSays) {
-  const auto contract = fileContent(SKIFFWISE_HOST_CONTRACT);
-  ASSERT_TRUE(contract);
-  const auto escapes = escapesOfTheContract(*contract);
+  const auto escapes = escapesOfTheContract();
   ASSERT_EQ(escapes.size(), 8u);
   std::vector<char32_t> characters;
   for (char32_t c = 0; c < 0x20; ++c) characters.push_back(c);
