@@ -135,9 +135,9 @@ int SystemCalls::openWatch(const char* path) {
 #endif
 }
 
-int SystemCalls::accessat(int folder, const char* name, int mode) {
-  SKIFFWISE_FAIL_IF_ASKED(accessat)
-  return ::faccessat(folder, name, mode, 0);
+int SystemCalls::access(const char* path, int mode) {
+  SKIFFWISE_FAIL_IF_ASKED(access)
+  return ::access(path, mode);
 }
 
 int SystemCalls::openat(int folder, const char* name, int flags, mode_t mode) {
@@ -150,6 +150,11 @@ int SystemCalls::fstatat(int folder, const char* name, struct stat* status, int 
   const int result = ::fstatat(folder, name, status, flags);
   if (result == 0) observed(*status);
   return result;
+}
+
+int SystemCalls::accessat(int folder, const char* name, int mode) {
+  SKIFFWISE_FAIL_IF_ASKED(accessat)
+  return ::faccessat(folder, name, mode, 0);
 }
 
 int SystemCalls::mkdirat(int folder, const char* name, mode_t mode) {

@@ -28,9 +28,10 @@ class SystemCalls {
     getentropy,
     flock,
     openWatch,
-    accessat,
+    access,
     openat,
     fstatat,
+    accessat,
     mkdirat,
     renameat,
     unlinkat,
@@ -60,10 +61,11 @@ class SystemCalls {
   // the folder itself goes: an inotify instance watching it on Linux, the
   // folder opened for events only on macOS. A symbolic link is not followed.
   int openWatch(const char* path);
-  // faccessat with the real user, as access asks.
-  int accessat(int folder, const char* name, int mode);
+  int access(const char* path, int mode);
   int openat(int folder, const char* name, int flags, mode_t mode = 0);
   int fstatat(int folder, const char* name, struct stat* status, int flags);
+  // faccessat with the real user, as access asks.
+  int accessat(int folder, const char* name, int mode);
   int mkdirat(int folder, const char* name, mode_t mode);
   int renameat(int fromFolder, const char* from, int toFolder, const char* to);
   int unlinkat(int folder, const char* name, int flags);
