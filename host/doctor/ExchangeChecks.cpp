@@ -266,40 +266,33 @@ std::string leftoverText(Folder& folder, const std::string& name, const std::str
   return shown + ": " + whenText(found->modified, now) + ", " + sizeText(found->size);
 }
 
-// The exchange directory and its Requests folder, where present and fit.
-struct OpenExchange {
-  Folder* exchange = nullptr;
-  std::unique_ptr<Folder> requests;
-};
-
-OpenExchange openExchange(const std::string& directory, const ExchangeHandle& handle) {
-  OpenExchange open{handle.folder, nullptr};
-  if (open.exchange == nullptr) return open;
-  auto requests = openFolderIfPresent(*open.exchange, directory, kRequestsFolderName);
-  if (auto* present = std::get_if<std::unique_ptr<Folder>>(&requests)) open.requests = std::move(*present);
-  return open;
+// The Requests folder of the exchange directory, where both are present and fit.
+std::unique_ptr<Folder> openRequests(const std::string& directory, const ExchangeHandle& exchange) {
+  if (exchange.folder == nullptr) return nullptr;
+  auto requests = openFolderIfPresent(*exchange.folder, directory, kRequestsFolderName);
+  auto* present = std::get_if<std::unique_ptr<Folder>>(&requests);
+  return present ? std::move(*present) : nullptr;
 }
 
 // What killed writers left in Requests (named by scan) and killed publishes
 // beside the snapshot, each with its age and size.
-CheckLine temporariesLine(const std::string& directory, const OpenExchange& open,
+CheckLine temporariesLine(const std::string& directory, Folder* exchange, Folder* requests,
                           const std::vector<std::string>& inRequests, FileTime now) {
   std::vector<std::string> details;
-  if (open.requests) {
+  if (requests != nullptr) {
     for (const auto& name : inRequests) {
-      details.push_back(leftoverText(*open.requests, name, pathIn(kRequestsFolderName, name), now));
+      details.push_back(leftoverText(*requests, name, pathIn(kRequestsFolderName, name), now));
     }
   }
   std::sort(details.begin(), details.end());
   const std::size_t ofWrites = details.size();
-  if (open.exchange) {
-    const auto listed = open.exchange->list();
+  if (exchange != nullptr) {
+    const auto listed = exchange->list();
     const auto* entries = std::get_if<std::vector<FolderEntry>>(&listed);
-    const auto stale =
-        entries ? staleTemporaries(*open.exchange, directory, *entries, isPublishTemporaryName, now)
-                : std::variant<std::vector<std::string>, FileFault>();
+    const auto stale = entries ? staleTemporaries(*exchange, directory, *entries, isPublishTemporaryName, now)
+                               : std::variant<std::vector<std::string>, FileFault>();
     if (const auto* names = std::get_if<std::vector<std::string>>(&stale)) {
-      for (const auto& name : *names) details.push_back(leftoverText(*open.exchange, name, name, now));
+      for (const auto& name : *names) details.push_back(leftoverText(*exchange, name, name, now));
     }
     std::sort(details.begin() + static_cast<std::ptrdiff_t>(ofWrites), details.end());
   }
@@ -333,17 +326,17 @@ std::optional<std::string> oddKindText(const FileStatus& status) {
 
 // Entries under request names that no host can take: links, folders,
 // FIFOs and others' files.
-CheckLine oddEntriesLine(const OpenExchange& open) {
+CheckLine oddEntriesLine(Folder* requests) {
   const std::string what = "unreadable requests";
-  if (!open.requests) return okLine(what, "none");
-  const auto listed = open.requests->list();
+  if (requests == nullptr) return okLine(what, "none");
+  const auto listed = requests->list();
   if (const auto* fault = std::get_if<FileFault>(&listed)) {
     return failLine(what, "cannot read Requests: " + fault->reason, grantMend(*fault));
   }
   std::vector<std::string> odd;
   for (const auto& entry : std::get<std::vector<FolderEntry>>(listed)) {
     if (!isRequestFileName(entry.name)) continue;
-    const auto status = open.requests->status(entry.name);
+    const auto status = requests->status(entry.name);
     const auto* found = std::get_if<FileStatus>(&status);
     if (found == nullptr) continue;
     if (const auto kind = oddKindText(*found)) odd.push_back(entry.name + ": " + *kind);
@@ -382,9 +375,9 @@ void requestLines(const std::string& directory, HostFileSystem& files, const Exc
     }
   }
 
-  const auto open = openExchange(directory, exchange);
-  report(oddEntriesLine(open));
-  report(temporariesLine(directory, open, scan.requests.staleTemporaries, now));
+  const auto requests = openRequests(directory, exchange);
+  report(oddEntriesLine(requests.get()));
+  report(temporariesLine(directory, exchange.folder, requests.get(), scan.requests.staleTemporaries, now));
   const auto& empty = scan.emptyAbandonedClaims;
   report(leftoversLine(
       "Taken folders", scan.abandonedClaims,
