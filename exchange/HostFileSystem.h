@@ -99,6 +99,11 @@ class Folder {
   // Removes a file (or a symbolic link), or an empty folder.
   [[nodiscard]] virtual std::optional<FileFault> removeFile(const std::string& name) = 0;
   [[nodiscard]] virtual std::optional<FileFault> removeFolder(const std::string& name) = 0;
+  // The status of the folder itself, as it is now.
+  [[nodiscard]] virtual std::variant<FileStatus, FileFault> ownStatus() = 0;
+  // Whether this process may list, read and change the folder's entries,
+  // asked without changing anything; a fault says why not.
+  [[nodiscard]] virtual std::optional<FileFault> checkAccess() = 0;
   // An exclusive lock on this folder, taken without waiting: one held
   // elsewhere is a fault with EWOULDBLOCK.
   [[nodiscard]] virtual std::variant<std::unique_ptr<FileLock>, FileFault> lockExclusively() = 0;
@@ -107,13 +112,15 @@ class Folder {
 };
 
 // The files as the host kit works in them, on top of what the extension
-// needs: folder handles, listing, status, removal, access checks and
-// watching a folder. No operation throws except std::bad_alloc.
+// needs: folder handles, listing, status and watching a folder. No
+// operation throws except std::bad_alloc.
 class HostFileSystem : public FileSystem {
  public:
   // The folder at path, opened without following a symbolic link there
   // (Found::symbolicLink) and only when it is a folder (Found::notAFolder)
-  // of this user's (Found::otherOwner). A missing one is a fault with ENOENT.
+  // of this user's (Found::otherOwner): the one rule for a folder fit to
+  // work in, which every folder the kit works in meets. A missing one is a
+  // fault with ENOENT.
   [[nodiscard]] virtual std::variant<std::unique_ptr<Folder>, FileFault> openFolder(
       const std::string& path) = 0;
 
@@ -123,13 +130,6 @@ class HostFileSystem : public FileSystem {
 
   // The status of path itself: a symbolic link is reported as one.
   [[nodiscard]] virtual std::variant<FileStatus, FileFault> status(const std::string& path) = 0;
-
-  // Removes a file (or a symbolic link).
-  [[nodiscard]] virtual std::optional<FileFault> removeFile(const std::string& path) = 0;
-
-  // Whether this process may list, read and change the entries of the
-  // folder at path, asked without changing anything; a fault says why not.
-  [[nodiscard]] virtual std::optional<FileFault> checkFolderAccess(const std::string& path) = 0;
 
   [[nodiscard]] virtual std::variant<std::unique_ptr<FolderWatch>, FileFault> watchFolder(
       const std::string& path) = 0;

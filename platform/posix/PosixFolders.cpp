@@ -161,6 +161,16 @@ class PosixFolder final : public Folder {
     return outcomeOf(calls().unlinkat(fd_.get(), name.c_str(), AT_REMOVEDIR));
   }
 
+  std::variant<FileStatus, FileFault> ownStatus() override {
+    struct stat status {};
+    if (calls().fstat(fd_.get(), &status) != 0) return faultOf(errno);
+    return fileStatusOf(status, user_);
+  }
+
+  std::optional<FileFault> checkAccess() override {
+    return outcomeOf(calls().accessat(fd_.get(), ".", R_OK | W_OK | X_OK));
+  }
+
   std::variant<std::unique_ptr<FileLock>, FileFault> lockExclusively() override {
     // A descriptor of its own, so that the lock ends with the lock object.
     const int fd = calls().openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -221,14 +231,6 @@ std::variant<FileStatus, FileFault> PosixHostFileSystem::status(const std::strin
   struct stat status {};
   if (calls_.lstat(path.c_str(), &status) != 0) return faultOf(errno);
   return fileStatusOf(status, calls_.user());
-}
-
-std::optional<FileFault> PosixHostFileSystem::removeFile(const std::string& path) {
-  return outcomeOf(calls_.unlink(path.c_str()));
-}
-
-std::optional<FileFault> PosixHostFileSystem::checkFolderAccess(const std::string& path) {
-  return outcomeOf(calls_.access(path.c_str(), R_OK | W_OK | X_OK));
 }
 
 }  // namespace skiffwise

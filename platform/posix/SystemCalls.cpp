@@ -152,6 +152,11 @@ int SystemCalls::fstatat(int folder, const char* name, struct stat* status, int 
   return result;
 }
 
+int SystemCalls::accessat(int folder, const char* name, int mode) {
+  SKIFFWISE_FAIL_IF_ASKED(accessat)
+  return ::faccessat(folder, name, mode, 0);
+}
+
 int SystemCalls::mkdirat(int folder, const char* name, mode_t mode) {
   SKIFFWISE_FAIL_IF_ASKED(mkdirat)
   return ::mkdirat(folder, name, mode);

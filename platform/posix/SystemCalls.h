@@ -31,6 +31,7 @@ class SystemCalls {
     access,
     openat,
     fstatat,
+    accessat,
     mkdirat,
     renameat,
     unlinkat,
@@ -63,6 +64,8 @@ class SystemCalls {
   int access(const char* path, int mode);
   int openat(int folder, const char* name, int flags, mode_t mode = 0);
   int fstatat(int folder, const char* name, struct stat* status, int flags);
+  // faccessat with the real user, as access asks.
+  int accessat(int folder, const char* name, int mode);
   int mkdirat(int folder, const char* name, mode_t mode);
   int renameat(int fromFolder, const char* from, int toFolder, const char* to);
   int unlinkat(int folder, const char* name, int flags);

@@ -234,7 +234,6 @@ TEST_F(HostFileSystem, OperationsReportTheOperatingSystemsError) {
       {"status of nothing", ENOENT, errorOf(files.status(at("missing")))},
       {"status of nothing in a folder", ENOENT, errorOf(here->status("missing"))},
       {"move nothing", ENOENT, errorOf(here->moveTo("missing", *full))},
-      {"remove nothing", ENOENT, errorOf(files.removeFile(at("missing")))},
       {"remove nothing in a folder", ENOENT, errorOf(here->removeFile("missing"))},
       {"remove a full folder", ENOTEMPTY, errorOf(here->removeFolder("full"))},
       {"remove a file as a folder", ENOTDIR, errorOf(here->removeFolder("file"))},
@@ -259,8 +258,6 @@ TEST_F(HostFileSystem, InjectedFaultsOfEachCallReachTheCaller) {
   } cases[] = {
       {"list", Call::open, [&](skiffwise::HostFileSystem& f) { return errorOf(f.listFolder(base)); }},
       {"status", Call::lstat, [&](skiffwise::HostFileSystem& f) { return errorOf(f.status(at("file"))); }},
-      {"remove file", Call::unlink,
-       [&](skiffwise::HostFileSystem& f) { return errorOf(f.removeFile(at("file"))); }},
       {"open folder", Call::openat,
        [&](skiffwise::HostFileSystem& f) { return errorOf(f.openFolder(base)); }},
       {"open folder: status", Call::fstat,
@@ -286,6 +283,8 @@ TEST_F(HostFileSystem, InjectedFaultsOfEachCallReachTheCaller) {
       {"read", Call::read, [](Folder& f) { return errorOf(f.readFile("file", 10)); }},
       {"lock: open", Call::openat, [](Folder& f) { return errorOf(f.lockExclusively()); }},
       {"lock: flock", Call::flock, [](Folder& f) { return errorOf(f.lockExclusively()); }},
+      {"own status", Call::fstat, [](Folder& f) { return errorOf(f.ownStatus()); }},
+      {"access", Call::accessat, [](Folder& f) { return errorOf(f.checkAccess()); }},
   };
   const auto opens = [](const FaultInjectingSystemCalls& calls) {
     return calls.count(Call::open) + calls.count(Call::openat);
@@ -420,6 +419,12 @@ TEST_F(HostFileSystem, AFileIsReadInAFolderOnlyWhenItIsARegularFileOfTheUsersOwn
   const auto grown = here->readFile("file", 7);
   ASSERT_TRUE(std::holds_alternative<FileFault>(grown));
   EXPECT_EQ(std::get<FileFault>(grown).found, FileFault::Found::tooLarge);
+  // Grown to the limit and no further, from one byte short of it: read.
+  writeFile(at("file"), "123456");
+  faulty.calls.beforeCall(Call::read, 1, [&] { writeFile(at("file"), "1234567"); });
+  const auto grownToTheLimit = here->readFile("file", 7);
+  ASSERT_TRUE(std::holds_alternative<ByteBuffer>(grownToTheLimit));
+  EXPECT_EQ(std::get<ByteBuffer>(grownToTheLimit).view(), "1234567");
 }
 
 TEST_F(HostFileSystem, ALockIsHeldUntilItsObjectGoesOrItsProcessDies) {

@@ -36,6 +36,7 @@ TEST(MacChecksTest, AHealthyMacPassesEveryCheck) {
                          "makes them when needed\n"
                          "ok: snapshot: menu: 2 destinations, depth 2, generated 2026-12-18T09:00:00Z\n"
                          "ok: requests: none waiting\n"
+                         "ok: unreadable requests: none\n"
                          "ok: temporary files: none stale\n"
                          "ok: Taken folders: none whose taker died\n"
                          "ok: extension bundle: <bundle>\n"
