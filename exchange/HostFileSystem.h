@@ -11,10 +11,14 @@
 
 namespace skiffwise {
 
+// What an entry of FileKind::other is, where the listing tells.
+enum class SpecialFile { unknown, fifo, socket, device };
+
 struct FolderEntry {
   std::string name;
   // As the entry itself is, never what a symbolic link leads to.
   FileKind kind = FileKind::other;
+  SpecialFile special = SpecialFile::unknown;
 };
 
 // An exclusive lock, held until the object is destroyed.
@@ -96,13 +100,20 @@ class Folder {
   [[nodiscard]] virtual std::optional<FileFault> createFolder(const std::string& name) = 0;
   // Gives the entry the same name in to, in one step, replacing a file there.
   [[nodiscard]] virtual std::optional<FileFault> moveTo(const std::string& name, Folder& to) = 0;
+  // Gives the entry itself (a link, never what it leads to) the name
+  // newName in to, never replacing an entry there (EEXIST). Where the file
+  // system cannot rename so, a hard link and the old name's removal do it,
+  // which a folder cannot have.
+  [[nodiscard]] virtual std::optional<FileFault> moveWithoutReplacing(const std::string& name, Folder& to,
+                                                                      const std::string& newName) = 0;
   // Removes a file (or a symbolic link), or an empty folder.
   [[nodiscard]] virtual std::optional<FileFault> removeFile(const std::string& name) = 0;
   [[nodiscard]] virtual std::optional<FileFault> removeFolder(const std::string& name) = 0;
   // An exclusive lock on this folder, taken without waiting: one held
   // elsewhere is a fault with EWOULDBLOCK.
   [[nodiscard]] virtual std::variant<std::unique_ptr<FileLock>, FileFault> lockExclusively() = 0;
-  // Whether the folder has been removed since it was opened.
+  // Whether the folder has been removed or moved since it was opened: its
+  // path names another entry now, or none.
   [[nodiscard]] virtual bool removed() = 0;
 };
 

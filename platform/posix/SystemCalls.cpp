@@ -167,6 +167,24 @@ int SystemCalls::unlinkat(int folder, const char* name, int flags) {
   return ::unlinkat(folder, name, flags);
 }
 
+int SystemCalls::renameatNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
+  SKIFFWISE_FAIL_IF_ASKED(renameatNoReplace)
+#if defined(__APPLE__)
+  return ::renameatx_np(fromFolder, from, toFolder, to, RENAME_EXCL);
+#elif defined(__linux__)
+  return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, RENAME_NOREPLACE));
+#else
+  static_cast<void>(fromFolder), static_cast<void>(from), static_cast<void>(toFolder), static_cast<void>(to);
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+int SystemCalls::linkat(int fromFolder, const char* from, int toFolder, const char* to) {
+  SKIFFWISE_FAIL_IF_ASKED(linkat)
+  return ::linkat(fromFolder, from, toFolder, to, 0);
+}
+
 uid_t SystemCalls::user() const { return ::geteuid(); }
 
 #undef SKIFFWISE_FAIL_IF_ASKED

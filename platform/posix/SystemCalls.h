@@ -34,6 +34,8 @@ class SystemCalls {
     mkdirat,
     renameat,
     unlinkat,
+    renameatNoReplace,
+    linkat,
   };
 
   virtual ~SystemCalls() = default;
@@ -66,6 +68,11 @@ class SystemCalls {
   int mkdirat(int folder, const char* name, mode_t mode);
   int renameat(int fromFolder, const char* from, int toFolder, const char* to);
   int unlinkat(int folder, const char* name, int flags);
+  // renameat, failing with EEXIST rather than replace to; EINVAL, ENOSYS or
+  // ENOTSUP where the file system cannot do it.
+  int renameatNoReplace(int fromFolder, const char* from, int toFolder, const char* to);
+  // The entry itself, a symbolic link too, never what it leads to.
+  int linkat(int fromFolder, const char* from, int toFolder, const char* to);
   // The user this process acts as (geteuid), who owns what it creates.
   [[nodiscard]] virtual uid_t user() const;
 

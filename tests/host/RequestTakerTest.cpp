@@ -173,10 +173,10 @@ TEST_F(RequestTakerTest, RemovesStaleTemporariesAndLeavesEverythingElse) {
   writeFileModified(pathIn(requests, stale), "{", {kNow.seconds - 601, 0});
   writeFileModified(pathIn(requests, young), "{", {kNow.seconds - 599, 0});
   writeFileModified(pathIn(requests, "notes.txt"), "", {kNow.seconds - 3600, 0});
-  fs::create_directory(pathIn(requests, requestName(3)));
+  fs::create_directory(pathIn(requests, "Notes.json"));
   RequestTaker taker(files, files, exchange);
   EXPECT_EQ(takeAll(taker), std::vector<std::string>{"none"});
-  EXPECT_EQ(namesIn(requests), (std::vector<std::string>{young, requestName(3), "notes.txt"}));
+  EXPECT_EQ(namesIn(requests), (std::vector<std::string>{young, "Notes.json", "notes.txt"}));
   // Nothing to claim, so nothing made.
   EXPECT_FALSE(fs::exists(taken));
 }
@@ -239,8 +239,7 @@ TEST_F(RequestTakerTest, FaultsOfTheExchangeDirectoryReachTheCaller) {
 TEST_F(RequestTakerTest, ARejectThatCannotBeMovedStaysClaimedAndSaysSo) {
   queue(1, "{", {kNow.seconds - 20, 0});
   FaultInjectingFileSystem failing;
-  // The first rename claims; the second would move it to Rejected.
-  failing.calls.fail(Call::renameat, 2, EIO);
+  failing.calls.fail(Call::renameatNoReplace, 1, EIO);
   std::string own;
   {
     RequestTaker taker(failing, failing, exchange);

@@ -53,6 +53,10 @@ Drained takeAll(RequestTaker& taker) {
       warn("rejected " + rejected->name + ": " + rejected->reason);
       continue;
     }
+    if (const auto* stray = std::get_if<StrayClaim>(&next)) {
+      warn("warning: skipped " + stray->reason);
+      continue;
+    }
     const auto& taken = std::get<TakenRequest>(next);
     const auto line = deliveryLine(taken);
     // Undelivered, it stays claimed, and the next taker delivers it.

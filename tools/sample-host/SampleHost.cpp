@@ -79,6 +79,10 @@ bool takeAll(RequestTaker& taker, SampleHostLog& log) {
       log.write("rejected " + rejected->name + ": " + rejected->reason);
       continue;
     }
+    if (const auto* stray = std::get_if<StrayClaim>(&next)) {
+      log.write("warning: skipped " + stray->reason);
+      continue;
+    }
     const auto& taken = std::get<TakenRequest>(next);
     log.write(requestLine(taken));
     if (const auto fault = taker.done(taken)) {
