@@ -135,6 +135,27 @@ int SystemCalls::openWatch(const char* path) {
 #endif
 }
 
+int SystemCalls::openEndWatch(const char* path) {
+  SKIFFWISE_FAIL_IF_ASKED(openEndWatch)
+#if defined(__linux__)
+  const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (fd < 0) return -1;
+  if (::inotify_add_watch(fd, path, IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW) < 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+#elif defined(__APPLE__)
+  return ::open(path, O_EVTONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+#else
+  static_cast<void>(path);
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
 int SystemCalls::access(const char* path, int mode) {
   SKIFFWISE_FAIL_IF_ASKED(access)
   return ::access(path, mode);

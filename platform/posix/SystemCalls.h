@@ -36,6 +36,7 @@ class SystemCalls {
     unlinkat,
     renameatNoReplace,
     linkat,
+    openEndWatch,
   };
 
   virtual ~SystemCalls() = default;
@@ -62,6 +63,9 @@ class SystemCalls {
   // the folder itself goes: an inotify instance watching it on Linux, the
   // folder opened for events only on macOS. A symbolic link is not followed.
   int openWatch(const char* path);
+  // The same for the folder's own end alone (removed or moved away): an
+  // inotify instance on Linux; on macOS the folder opened for events only.
+  int openEndWatch(const char* path);
   int access(const char* path, int mode);
   int openat(int folder, const char* name, int flags, mode_t mode = 0);
   int fstatat(int folder, const char* name, struct stat* status, int flags);

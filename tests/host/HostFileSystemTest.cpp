@@ -267,6 +267,8 @@ TEST_F(HostFileSystem, InjectedFaultsOfEachCallReachTheCaller) {
       {"open folder: status", Call::fstat,
        [&](skiffwise::HostFileSystem& f) { return errorOf(f.openFolder(base)); }},
       {"watch", Call::openWatch, [&](skiffwise::HostFileSystem& f) { return errorOf(f.watchFolder(base)); }},
+      {"watch: its holder", Call::openEndWatch,
+       [&](skiffwise::HostFileSystem& f) { return errorOf(f.watchFolder(base)); }},
   };
   // The same of the operations in an open folder.
   const struct {
@@ -288,13 +290,17 @@ TEST_F(HostFileSystem, InjectedFaultsOfEachCallReachTheCaller) {
       {"lock: open", Call::openat, [](Folder& f) { return errorOf(f.lockExclusively()); }},
       {"lock: flock", Call::flock, [](Folder& f) { return errorOf(f.lockExclusively()); }},
   };
-  const auto opens = [](const FaultInjectingSystemCalls& calls) {
-    return calls.count(Call::open) + calls.count(Call::openat);
+  const Call openings[] = {Call::open, Call::openat, Call::openWatch, Call::openEndWatch};
+  const auto opens = [&](const FaultInjectingSystemCalls& calls) {
+    std::size_t count = 0;
+    for (const Call call : openings) count += calls.count(call);
+    return count;
   };
   // Nothing was done, and no descriptor is left open.
   const auto nothingDone = [&](const char* label, const FaultInjectingSystemCalls& calls, Call failed) {
     EXPECT_TRUE(fs::exists(at("file")) && fs::exists(at("empty")) && !fs::exists(at("new"))) << label;
-    EXPECT_EQ(calls.count(Call::close), opens(calls) - (failed == Call::open || failed == Call::openat))
+    EXPECT_EQ(calls.count(Call::close),
+              opens(calls) - static_cast<std::size_t>(std::count(std::begin(openings), std::end(openings), failed)))
         << label;
   };
   for (const auto& c : cases) {

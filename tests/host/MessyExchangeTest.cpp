@@ -1,9 +1,14 @@
 // The programs against the file system a real user's machine has: folders
 // removed, made again, swapped for links; huge files; other users.
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -134,23 +139,87 @@ TEST_F(MessyExchange, AWatchDeliversWhatIsWrittenAfterRequestsWasRemovedMovedOrM
   EXPECT_EQ(exitWithin(watcher, std::chrono::seconds(30)), 0);
 }
 
-TEST_F(MessyExchange, AWatchWhoseExchangeDirectoryGoesExitsOneAndSaysSo) {
+// Both names at once, so that no watcher sees either missing in between.
+void swapEntries(const fs::path& one, const fs::path& other) {
+#if defined(__linux__)
+  ASSERT_EQ(syscall(SYS_renameat2, AT_FDCWD, one.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE), 0);
+#elif defined(__APPLE__)
+  ASSERT_EQ(renamex_np(one.c_str(), other.c_str(), RENAME_SWAP), 0);
+#endif
+}
+
+// An exchange directory moved away, removed or made anew is followed by its
+// path; only one that cannot be used any more ends the watch.
+TEST_F(MessyExchange, AWatchFollowsItsExchangeDirectoryAndEndsOnlyWhenItCannotBeUsed) {
+  const fs::path out = scratch.path() / "out";
+  const fs::path err = scratch.path() / "err";
+  PosixHostFileSystem files;
+  static_cast<void>(files.createFolderWithParents(requests));
+  const pid_t watcher =
+      spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string(), .err = err.string()});
+  writeRequest(files, requests, "/first");
+  ASSERT_EQ(linesWithin(out, 1, std::chrono::seconds(30)).size(), 1u);
+  const fs::path folder = fs::path(exchange).parent_path();
+
+  fs::rename(folder, home.path() / "Gone");
+  writeRequest(files, requests, "/after-move");
+  ASSERT_EQ(linesWithin(out, 2, std::chrono::seconds(30)).size(), 2u) << "deaf once the folder moved";
+  // The watcher may make Requests again while the folder is being removed.
+  for (std::error_code busy; fs::remove_all(folder, busy), busy;) busy.clear();
+  writeRequest(files, requests, "/after-removal");
+  const auto lines = linesWithin(out, 3, std::chrono::seconds(30));
+  ASSERT_EQ(lines.size(), 3u) << "deaf once the folder was removed";
+  EXPECT_EQ(destOf(lines[2]), "\\/after-removal");
+
+  writeFile(folder.parent_path() / "a file", "");
+  swapEntries(folder.parent_path() / "a file", folder);
+  EXPECT_EQ(exitWithin(watcher, std::chrono::seconds(30)), 1);
+  EXPECT_EQ(fileContent(err).value_or(""), "stopped watching: cannot read " + exchange + ": it is not a folder\n");
+}
+
+// Removed again and again, Requests is made and watched again each time,
+// and a request written between two removals is delivered.
+TEST_F(MessyExchange, AWatchOutlastsAStormOfRemovals) {
+  const fs::path out = scratch.path() / "out";
+  const fs::path err = scratch.path() / "err";
+  PosixHostFileSystem files;
+  static_cast<void>(files.createFolderWithParents(requests));
+  const pid_t watcher =
+      spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string(), .err = err.string()});
+  writeRequest(files, requests, "/first");
+  ASSERT_EQ(linesWithin(out, 1, std::chrono::seconds(30)).size(), 1u);
+  const auto until = Clock::now() + std::chrono::seconds(2);
+  while (Clock::now() < until) {
+    std::error_code ignored;
+    fs::remove(requests, ignored);
+  }
+  writeRequest(files, requests, "/after-the-storm");
+  const auto lines = linesWithin(out, 2, std::chrono::seconds(30));
+  ASSERT_EQ(lines.size(), 2u) << fileContent(err).value_or("");
+  EXPECT_EQ(destOf(lines[1]), "\\/after-the-storm");
+  kill(watcher, SIGTERM);
+  EXPECT_EQ(exitWithin(watcher, kWithinASecond), 0);
+  EXPECT_EQ(fileContent(err).value_or(""), "");
+}
+
+// In the same words as a plain take.
+TEST_F(MessyExchange, ARequestsSwappedForALinkEndsAWatchAsItStopsATake) {
+  const TemporaryDirectory outside;
   const fs::path err = scratch.path() / "err";
   PosixHostFileSystem files;
   static_cast<void>(files.createFolderWithParents(requests));
   const pid_t watcher = spawnProgram(command(homeArgs({"take", "--watch"})), {.err = err.string()});
-  // Taking part in the watch once a request was delivered.
   writeRequest(files, requests, "/first");
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (!fs::is_empty(requests) && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  // Moved away, then its Requests removed: a removal the watcher cannot race.
-  fs::rename(fs::path(exchange).parent_path(), home.path() / "Gone");
-  fs::remove_all(home.path() / "Gone" / kRequestsFolderName);
+  fs::create_directory_symlink(outside.path(), pathIn(exchange, "Link"));
+  swapEntries(pathIn(exchange, "Link"), requests);
   EXPECT_EQ(exitWithin(watcher, std::chrono::seconds(30)), 1);
-  EXPECT_TRUE(fileContent(err).value_or("").starts_with("stopped watching: the exchange directory " +
-                                                        exchange + " is gone: "))
-      << fileContent(err).value_or("");
+  const std::string said = "cannot read " + requests + ": it is a symbolic link\n";
+  // Told by the watch or by the look that a change in flight made first.
+  EXPECT_TRUE(fileContent(err).value_or("").ends_with(said)) << fileContent(err).value_or("");
+  EXPECT_EQ(run(homeArgs({"take"})).err, said);
 }
 
 TEST_F(MessyExchange, ATerabyteRequestIsRejectedAndTheOneBehindItDelivered) {
@@ -401,7 +470,7 @@ TEST_F(MessyExchange, AnExchangeDirectoryThatCannotBeMadeIsReportedByItsFirstCau
   EXPECT_EQ(publish.err, "not published: " + cause + "\n");
   const auto watch = run(homeArgs({"take", "--watch"}));
   EXPECT_EQ(watch.status, 1);
-  EXPECT_EQ(watch.err, "cannot watch " + requests + ": " + cause + "\n");
+  EXPECT_EQ(watch.err, cause + "\n");
 }
 
 TEST_F(MessyExchange, PublishWritesNothingThroughAnExchangeDirectoryThatIsALink) {

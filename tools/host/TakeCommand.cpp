@@ -39,8 +39,6 @@ std::optional<std::string> deliveryLine(const TakenRequest& taken) {
   return line;
 }
 
-enum class Drained { empty, stopped, failed };
-
 Drained takeAll(RequestTaker& taker) {
   while (stopAsked == 0) {
     auto next = taker.next(fileTimeNow());
@@ -76,50 +74,36 @@ Drained takeAll(RequestTaker& taker) {
 }  // namespace
 
 int runTake(const TakeOptions& options) {
-  const std::string exchange = exchangeDirectoryFor(options.home);
-  const std::string requests = exchange + std::string(kRequestsFolderName);
-  PosixHostFileSystem files;
   // The request in hand is finished first.
   onStopSignals(askToStop);
-  std::unique_ptr<FolderWatch> watch;
-  if (options.watch) {
-    auto watched = watchRequests(files, requests);
-    if (const auto* fault = std::get_if<FileFault>(&watched)) {
-      warn("cannot watch " + requests + ": " + fault->reason);
-      return 1;
-    }
-    watch = std::get<std::unique_ptr<FolderWatch>>(std::move(watched));
-    watchToStop = watch.get();
+  const std::string exchange = exchangeDirectoryFor(options.home);
+  PosixHostFileSystem files;
+  RequestTaker taker(files, files, exchange, [] { return stopAsked != 0; });
+  if (!options.watch) return takeAll(taker) == Drained::failed ? 1 : 0;
+  auto started = RequestsWatch::start(files, exchange, [] { return stopAsked != 0; });
+  if (const auto* fault = std::get_if<FileFault>(&started)) {
+    if (stopAsked != 0) return 0;
+    warn(fault->reason);
+    return 1;
   }
+  const auto watch = std::get<std::unique_ptr<RequestsWatch>>(std::move(started));
+  watchToStop = &watch->folderWatch();
 #if defined(SKIFFWISE_BUS_NAME)
   std::unique_ptr<OwnedBusName> busName;
   if (options.busName) {
     auto owned = ownBusName(*options.busName);
     if (const auto* reason = std::get_if<std::string>(&owned)) {
       warn(*reason);
+      watchToStop = nullptr;
       return 1;
     }
     busName = std::get<std::unique_ptr<OwnedBusName>>(std::move(owned));
   }
 #endif
-  int status = 0;
-  {
-    RequestTaker taker(files, files, exchange, [] { return stopAsked != 0; });
-    while (true) {
-      const Drained drained = takeAll(taker);
-      if (drained == Drained::failed) status = 1;
-      if (drained != Drained::empty || !watch) break;
-      const RequestsWait waited = awaitRequests(files, *watch, exchange, requests);
-      if (waited.kind == RequestsWait::Kind::look) continue;
-      if (waited.kind == RequestsWait::Kind::failed) {
-        warn(waited.failure.reason);
-        status = 1;
-      }
-      break;
-    }
-  }
+  const Served served = watch->serve([&] { return takeAll(taker); }, false);
   watchToStop = nullptr;
-  return status;
+  if (served.kind == Served::Kind::watchEnded) warn(served.failure.reason);
+  return served.kind == Served::Kind::stopped ? 0 : 1;
 }
 
 }  // namespace skiffwise::host
