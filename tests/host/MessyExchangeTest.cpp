@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 #endif
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -220,6 +222,96 @@ TEST_F(MessyExchange, ARequestsSwappedForALinkEndsAWatchAsItStopsATake) {
   // Told by the watch or by the look that a change in flight made first.
   EXPECT_TRUE(fileContent(err).value_or("").ends_with(said)) << fileContent(err).value_or("");
   EXPECT_EQ(run(homeArgs({"take"})).err, said);
+}
+
+// Whatever it does, a blocked write to standard output too (a pipe nobody
+// reads, a host whose mv hangs), a stop signal ends a taker within a
+// second; what it had claimed and not printed whole, the next one prints.
+TEST_F(MessyExchange, ATakeBlockedOnItsOutputEndsWithinASecondOfAStopSignal) {
+  constexpr int kRequests = 1500;
+  PosixHostFileSystem files;
+  for (const bool watching : {false, true}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(std::string(watching ? "--watch, signal " : "signal ") + std::to_string(signal));
+      fs::remove_all(exchange);
+      std::set<std::string> written;
+      static_cast<void>(files.createFolderWithParents(requests));
+      for (int i = 0; i < kRequests; ++i) {
+        const std::string name = *newRequestFileName(files);
+        writeFile(pathIn(requests, name), *writeMoveRequest({"ask", "/d", {std::string(64, 's')}}));
+        written.insert(name);
+      }
+      int pipe[2];
+      ASSERT_EQ(::pipe(pipe), 0);
+      std::vector<std::string> args{"take"};
+      if (watching) args.emplace_back("--watch");
+      const pid_t taker = spawnProgram(command(homeArgs(args)), {.outDescriptor = pipe[1]});
+      close(pipe[1]);
+      // Until it blocks, the pipe full.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const auto asked = Clock::now();
+      kill(taker, signal);
+      EXPECT_EQ(exitWithin(taker, kWithinASecond), 0);
+      EXPECT_LT(Clock::now() - asked, kWithinASecond);
+      std::string printed;
+      std::array<char, 65536> block{};
+      for (ssize_t got; (got = read(pipe[0], block.data(), block.size())) > 0;)
+        printed.append(block.data(), static_cast<std::size_t>(got));
+      close(pipe[0]);
+      const auto next = runWith(homeArgs({"take"}), {});
+      EXPECT_EQ(next.status, 0) << next.err;
+      std::set<std::string> delivered;
+      std::size_t twice = 0;
+      for (const auto& line : linesOf(printed + next.out)) {
+        if (line.size() < 50 || line.back() != '}') continue;
+        if (!delivered.insert(line.substr(9, 41)).second) ++twice;
+      }
+      EXPECT_EQ(delivered, written);
+      // The one in hand at most, printed in part before the stop.
+      EXPECT_LE(twice, 1u);
+    }
+  }
+}
+
+TEST_F(MessyExchange, APublishStoppedBySignalOrFileSizeLimitLeavesNothingBehind) {
+  // Large enough to be written still when the stop comes.
+  const std::string document = (scratch.path() / "large.json").string();
+  writeFile(document,
+            R"({"generated":"2025-03-14T09:26:53Z","roots":[]})" + std::string(std::size_t{64} << 20, ' '));
+  const auto noTemporary = [&] {
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(exchange, none)) {
+      if (entry.path().filename().string().ends_with(".part")) return false;
+    }
+    return true;
+  };
+  PosixHostFileSystem files;
+  static_cast<void>(files.createFolderWithParents(exchange));
+  const fs::path err = scratch.path() / "err";
+  const pid_t limited = spawnProgram(command(homeArgs({"publish", document})),
+                                     {.err = err.string(), .fileSizeLimit = 1 << 20});
+  EXPECT_EQ(exitStatusOf(limited), 1);
+  EXPECT_TRUE(fileContent(err).value_or("").starts_with("not published: cannot write ")) << fileContent(err).value_or("");
+  EXPECT_NE(fileContent(err).value_or("").find("File too large"), std::string::npos);
+  EXPECT_TRUE(noTemporary());
+  EXPECT_FALSE(fs::exists(snapshot));
+#if defined(__linux__)
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    // Told the moment the temporary file is made.
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, exchange.c_str(), IN_CREATE), 0);
+    const pid_t publisher = spawnProgram(command(homeArgs({"publish", document})), {.err = err.string()});
+    alignas(inotify_event) std::array<char, 4096> events{};
+    ASSERT_GT(read(watch, events.data(), events.size()), 0);
+    kill(publisher, signal);
+    close(watch);
+    EXPECT_EQ(exitWithin(publisher, std::chrono::seconds(30)), 1);
+    EXPECT_EQ(fileContent(err).value_or(""), "not published: stopped by a signal\n");
+    EXPECT_TRUE(noTemporary());
+    EXPECT_FALSE(fs::exists(snapshot));
+  }
+#endif
 }
 
 TEST_F(MessyExchange, ATerabyteRequestIsRejectedAndTheOneBehindItDelivered) {
