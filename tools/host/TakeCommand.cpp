@@ -3,7 +3,7 @@
 #include <variant>
 
 #include "exchange/ExchangeDirectory.h"
-#include "exchange/JsonWriter.h"
+#include "host/DeliveryLine.h"
 #include "host/HostPaths.h"
 #include "host/RequestTaker.h"
 #include "host/RequestsWatch.h"
@@ -17,18 +17,6 @@
 namespace skiffwise::host {
 
 namespace {
-
-// {"file":"<name>","op":...,"dest":...,"sources":[...]} and a line feed, in
-// line, whose room serves the next request again: false when a text is not
-// UTF-8, which the strict reader lets through none of.
-bool composeDeliveryLine(std::string& line, const TakenRequest& taken) {
-  line.assign("{\"file\":");
-  if (!appendJsonString(line, taken.name)) return false;
-  line += ',';
-  if (!appendMoveRequestMembers(line, taken.request)) return false;
-  line += "}\n";
-  return true;
-}
 
 Drained takeAll(RequestTaker& taker) {
   std::string line;
