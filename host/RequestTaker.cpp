@@ -300,7 +300,8 @@ NextRequest RequestTaker::reject(const std::string& name, std::string reason) {
   if (const auto* fault = std::get_if<FileFault>(&kept)) {
     return staysBecause("cannot move it to " + rejected_ + ": " + fault->reason);
   }
-  if (const auto& as = std::get<std::string>(kept); as != name) reason += "; kept in " + rejected_ + " as " + as;
+  if (const auto& as = std::get<std::string>(kept); as != name)
+    reason += "; kept in " + rejected_ + " as " + as;
   return RejectedRequest{name, std::move(reason)};
 }
 

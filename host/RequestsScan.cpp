@@ -77,7 +77,7 @@ std::variant<RequestsFolderScan, FileFault> scanRequestsFolder(Folder& requests,
 }
 
 std::variant<AbandonedClaims, FileFault> lockAbandonedClaims(Folder& taken, const std::string& takenPath,
-                                                            std::string_view own) {
+                                                             std::string_view own) {
   auto listed = taken.list();
   if (const auto* fault = std::get_if<FileFault>(&listed)) return cannotRead(takenPath, *fault);
   AbandonedClaims found;
@@ -88,8 +88,7 @@ std::variant<AbandonedClaims, FileFault> lockAbandonedClaims(Folder& taken, cons
     if (auto* fault = std::get_if<FileFault>(&opened)) {
       // Gone: another taker took it over. Anything else is no taker's, and
       // nothing of the exchange waits on it.
-      if (fault->error != ENOENT)
-        found.strays.push_back(described(pathIn(takenPath, entry.name), *fault));
+      if (fault->error != ENOENT) found.strays.push_back(described(pathIn(takenPath, entry.name), *fault));
       continue;
     }
     auto& folder = std::get<std::unique_ptr<Folder>>(opened);

@@ -77,8 +77,8 @@ struct RequestsScan {
 // while it runs. own, a claim of the caller's, is passed over; so is an
 // entry that cannot be opened as a folder of the user's, which is a stray.
 [[nodiscard]] std::variant<AbandonedClaims, FileFault> lockAbandonedClaims(Folder& taken,
-                                                                          const std::string& takenPath,
-                                                                          std::string_view own = {});
+                                                                           const std::string& takenPath,
+                                                                           std::string_view own = {});
 
 // Both, for the exchange directory; the locks are let go again at once.
 [[nodiscard]] std::variant<RequestsScan, FileFault> scanRequests(HostFileSystem& files,

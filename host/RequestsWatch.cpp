@@ -16,9 +16,8 @@ RequestsWatch::RequestsWatch(HostFileSystem& files, const std::string& exchangeD
       requests_(pathIn(exchangeDirectory, kRequestsFolderName)),
       stopped_(std::move(stopped)) {}
 
-std::variant<std::unique_ptr<RequestsWatch>, FileFault> RequestsWatch::start(HostFileSystem& files,
-                                                                            const std::string& exchangeDirectory,
-                                                                            std::function<bool()> stopped) {
+std::variant<std::unique_ptr<RequestsWatch>, FileFault> RequestsWatch::start(
+    HostFileSystem& files, const std::string& exchangeDirectory, std::function<bool()> stopped) {
   std::unique_ptr<RequestsWatch> watch(new RequestsWatch(files, exchangeDirectory, std::move(stopped)));
   auto established = watch->establish();
   if (auto* fault = std::get_if<FileFault>(&established)) return std::move(*fault);
@@ -58,7 +57,8 @@ std::variant<bool, FileFault> RequestsWatch::establish() {
     }
     if (!fault) return true;
     // Gone again, or swapped since it was looked at: the next look says.
-    if (fault->error != ENOENT && fault->error != ENOTDIR) return described("cannot watch " + requests_, *fault);
+    if (fault->error != ENOENT && fault->error != ENOTDIR)
+      return described("cannot watch " + requests_, *fault);
   }
   return false;
 }

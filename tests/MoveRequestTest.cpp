@@ -93,7 +93,8 @@ TEST(MoveRequestReading, SaysWhereTheFirstFaultStands) {
       {"{\"op\":\"\xFF\n\"}", "line 1, column 8: invalid UTF-8"},
       {"{\"op\":\"\\x\xFF\"}", "line 1, column 9: invalid escape"},
       {"{\"op\":\"ok\"\n,\"op\"\n:1}", "line 2, column 6: op: duplicate member"},
-      {R"({"op":"ask","dest":"/d","sources":[ ]})", "line 1, column 38: sources: expected at least one source"},
+      {R"({"op":"ask","dest":"/d","sources":[ ]})",
+       "line 1, column 38: sources: expected at least one source"},
   };
   for (const auto& c : cases) {
     const auto read = readMoveRequest(c.document);

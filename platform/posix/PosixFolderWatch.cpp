@@ -35,7 +35,8 @@ std::string holderOf(const std::string& path) {
 // handler can end a wait without a race.
 class PosixFolderWatch final : public FolderWatch {
  public:
-  PosixFolderWatch(SystemCalls& calls, std::string path, int watch, int holderWatch, int stopRead, int stopWrite)
+  PosixFolderWatch(SystemCalls& calls, std::string path, int watch, int holderWatch, int stopRead,
+                   int stopWrite)
       : path_(std::move(path)),
         holder_(holderOf(path_)),
         watch_(calls, watch),
@@ -96,8 +97,8 @@ std::optional<FileFault> PosixFolderWatch::registerWatch() {
   std::array<struct kevent, 3> changes{};
   EV_SET(&changes[0], static_cast<uintptr_t>(watch_.get()), EVFILT_VNODE, EV_ADD | EV_CLEAR,
          NOTE_WRITE | kFolderEnds, 0, nullptr);
-  EV_SET(&changes[1], static_cast<uintptr_t>(holderWatch_.get()), EVFILT_VNODE, EV_ADD | EV_CLEAR, kFolderEnds,
-         0, nullptr);
+  EV_SET(&changes[1], static_cast<uintptr_t>(holderWatch_.get()), EVFILT_VNODE, EV_ADD | EV_CLEAR,
+         kFolderEnds, 0, nullptr);
   EV_SET(&changes[2], static_cast<uintptr_t>(stopRead_.get()), EVFILT_READ, EV_ADD, 0, 0, nullptr);
   // Without room for events, a failed change is the call's own failure.
   if (::kevent(queue_.get(), changes.data(), static_cast<int>(changes.size()), nullptr, 0, nullptr) != 0) {
@@ -164,8 +165,8 @@ std::variant<std::unique_ptr<FolderWatch>, FileFault> PosixHostFileSystem::watch
   if (::pipe(stop.data()) != 0) return faultOf(errno);
   for (const int fd : stop) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   ::fcntl(stop[1], F_SETFL, O_NONBLOCK);
-  auto watch = std::make_unique<PosixFolderWatch>(calls_, path, watched.release(), holder.release(), stop[0],
-                                                  stop[1]);
+  auto watch =
+      std::make_unique<PosixFolderWatch>(calls_, path, watched.release(), holder.release(), stop[0], stop[1]);
   if (auto fault = watch->registerWatch()) return std::move(*fault);
   return std::unique_ptr<FolderWatch>(std::move(watch));
 }

@@ -204,7 +204,8 @@ class PosixFolder final : public Folder {
     struct stat open {};
     struct stat named {};
     return calls().fstat(fd_.get(), &open) != 0 ||
-           calls().fstatat(AT_FDCWD, withoutTrailingSlashes(path_).c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+           calls().fstatat(AT_FDCWD, withoutTrailingSlashes(path_).c_str(), &named, AT_SYMLINK_NOFOLLOW) !=
+               0 ||
            open.st_dev != named.st_dev || open.st_ino != named.st_ino;
   }
 

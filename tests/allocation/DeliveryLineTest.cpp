@@ -18,9 +18,11 @@ TakenRequest request(const std::string& dest) {
 TEST(DeliveryLine, ComposesEachLineAfterTheFirstWithoutAnAllocation) {
   std::string line;
   ASSERT_TRUE(composeDeliveryLine(line, request("/Volumes/Archive/2025")));
-  EXPECT_EQ(line, R"({"file":"0A8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json","op":"ask","dest":"\/Volumes\/Archive\/2025",)"
-                  R"("sources":["\/Users\/me\/a.txt","\/Users\/me\/b"]})"
-                  "\n");
+  EXPECT_EQ(
+      line,
+      R"({"file":"0A8E2F1C-3B4D-4E5F-8A6B-7C8D9E0F1A2B.json","op":"ask","dest":"\/Volumes\/Archive\/2025",)"
+      R"("sources":["\/Users\/me\/a.txt","\/Users\/me\/b"]})"
+      "\n");
   const auto next = request("/Volumes/Archive/2026");
   const std::size_t before = allocation::calls();
   ASSERT_TRUE(composeDeliveryLine(line, next));

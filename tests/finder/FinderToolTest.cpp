@@ -273,8 +273,8 @@ TEST_F(FinderTool, AChoiceBeyondTheFileSizeLimitIsAReportedWriteErrorThatLeavesN
   publishSample();
   const std::string err = (scratch.path() / "err").string();
   // A request longer than the limit, which what is said stays within.
-  const pid_t chooser = spawnProgram({SKIFFWISE_FINDER_PATH, "choose", "--home", home.path().string(), "--tag",
-                                      "0", "/tmp/" + std::string(4000, 'a')},
+  const pid_t chooser = spawnProgram({SKIFFWISE_FINDER_PATH, "choose", "--home", home.path().string(),
+                                      "--tag", "0", "/tmp/" + std::string(4000, 'a')},
                                      {.err = err, .fileSizeLimit = 2000});
   EXPECT_EQ(exitStatusOf(chooser), 1);
   const std::string said = fileContent(err).value_or("");

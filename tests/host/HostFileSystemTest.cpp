@@ -299,8 +299,8 @@ TEST_F(HostFileSystem, InjectedFaultsOfEachCallReachTheCaller) {
   // Nothing was done, and no descriptor is left open.
   const auto nothingDone = [&](const char* label, const FaultInjectingSystemCalls& calls, Call failed) {
     EXPECT_TRUE(fs::exists(at("file")) && fs::exists(at("empty")) && !fs::exists(at("new"))) << label;
-    EXPECT_EQ(calls.count(Call::close),
-              opens(calls) - static_cast<std::size_t>(std::count(std::begin(openings), std::end(openings), failed)))
+    EXPECT_EQ(calls.count(Call::close), opens(calls) - static_cast<std::size_t>(std::count(
+                                                           std::begin(openings), std::end(openings), failed)))
         << label;
   };
   for (const auto& c : cases) {

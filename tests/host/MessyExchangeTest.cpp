@@ -176,7 +176,8 @@ TEST_F(MessyExchange, AWatchFollowsItsExchangeDirectoryAndEndsOnlyWhenItCannotBe
   writeFile(folder.parent_path() / "a file", "");
   swapEntries(folder.parent_path() / "a file", folder);
   EXPECT_EQ(exitWithin(watcher, std::chrono::seconds(30)), 1);
-  EXPECT_EQ(fileContent(err).value_or(""), "stopped watching: cannot read " + exchange + ": it is not a folder\n");
+  EXPECT_EQ(fileContent(err).value_or(""),
+            "stopped watching: cannot read " + exchange + ": it is not a folder\n");
 }
 
 // Removed again and again, Requests is made and watched again each time,
@@ -288,10 +289,11 @@ TEST_F(MessyExchange, APublishStoppedBySignalOrFileSizeLimitLeavesNothingBehind)
   PosixHostFileSystem files;
   static_cast<void>(files.createFolderWithParents(exchange));
   const fs::path err = scratch.path() / "err";
-  const pid_t limited = spawnProgram(command(homeArgs({"publish", document})),
-                                     {.err = err.string(), .fileSizeLimit = 1 << 20});
+  const pid_t limited =
+      spawnProgram(command(homeArgs({"publish", document})), {.err = err.string(), .fileSizeLimit = 1 << 20});
   EXPECT_EQ(exitStatusOf(limited), 1);
-  EXPECT_TRUE(fileContent(err).value_or("").starts_with("not published: cannot write ")) << fileContent(err).value_or("");
+  EXPECT_TRUE(fileContent(err).value_or("").starts_with("not published: cannot write "))
+      << fileContent(err).value_or("");
   EXPECT_NE(fileContent(err).value_or("").find("File too large"), std::string::npos);
   EXPECT_TRUE(noTemporary());
   EXPECT_FALSE(fs::exists(snapshot));

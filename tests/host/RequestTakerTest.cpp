@@ -468,7 +468,6 @@ TEST_F(MessyFileSystemTest, AStopAskedWhileTheClaimFolderIsMadeIsNoFault) {
   EXPECT_EQ(namesIn(requests), std::vector<std::string>{requestName(1)});
 }
 
-
 // Each is moved itself, never opened nor followed, and said for what it is.
 TEST_F(MessyFileSystemTest, EntriesUnderRequestNamesThatAreNoRegularFilesAreKeptAsideUnread) {
   writeFile(outsideFile(), requestText("outside"));
@@ -507,8 +506,8 @@ TEST_F(MessyFileSystemTest, EntriesUnderRequestNamesThatAreNoRegularFilesAreKept
     c.make(pathIn(requests, requestName(1)));
     queue(2, requestText("behind it"), {kNow.seconds + 30, 0});
     RequestTaker taker(faulty, faulty, exchange);
-    EXPECT_EQ(takeAll(taker),
-              (std::vector<std::string>{"rejected " + requestName(1) + ": " + c.reason, "behind it", "none"}));
+    EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"rejected " + requestName(1) + ": " + c.reason,
+                                                        "behind it", "none"}));
     EXPECT_EQ(namesIn(rejected), std::vector<std::string>{requestName(1)});
     // The entry itself, as it was.
     EXPECT_EQ(fs::symlink_status(pathIn(rejected, requestName(1))).type(), c.type);
@@ -533,9 +532,10 @@ TEST_F(RequestTakerTest, ARequestWithoutSourcesIsRejectedAndAnotherOpDelivered) 
   queue(1, R"({"op":"ask","dest":"\/d","sources":[]})", {kNow.seconds - 20, 0});
   queue(2, R"({"op":"copy","dest":"other op","sources":["\/s"]})", {kNow.seconds - 10, 0});
   RequestTaker taker(files, files, exchange);
-  EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"rejected " + requestName(1) +
-                                                          ": line 1, column 38: sources: expected at least one source",
-                                                      "other op", "none"}));
+  EXPECT_EQ(takeAll(taker),
+            (std::vector<std::string>{
+                "rejected " + requestName(1) + ": line 1, column 38: sources: expected at least one source",
+                "other op", "none"}));
   EXPECT_EQ(namesIn(rejected), std::vector<std::string>{requestName(1)});
 }
 
@@ -556,8 +556,8 @@ TEST_F(MessyFileSystemTest, RejectedKeepsWhatItHoldsAndTheNewcomerGoesInUnderThe
     RequestTaker taker(linking, linking, exchange);
     EXPECT_EQ(takeAll(taker),
               (std::vector<std::string>{"rejected " + requestName(1) +
-                                            ": line 1, column 1: invalid literal; kept in " + rejected + " as " +
-                                            "00000001-3B4D-4E5F-8A6B-7C8D9E0F1A2B.3.json",
+                                            ": line 1, column 1: invalid literal; kept in " + rejected +
+                                            " as " + "00000001-3B4D-4E5F-8A6B-7C8D9E0F1A2B.3.json",
                                         "none"}));
     EXPECT_EQ(fileContent(pathIn(rejected, requestName(1))), "first");
     EXPECT_EQ(fileContent(pathIn(rejected, "00000001-3B4D-4E5F-8A6B-7C8D9E0F1A2B.2.json")), "second");
@@ -574,8 +574,8 @@ TEST_F(MessyFileSystemTest, AFolderThatCannotBeMovedWithoutReplacingStaysClaimed
   RequestTaker taker(faulty, faulty, exchange);
   const std::string said = described(taker.next(kNow));
   const std::string own = pathIn(taken, namesIn(taken).at(0));
-  EXPECT_EQ(said, "rejected " + requestName(1) + ": it is a folder; it stays in " + own + ": cannot move it to " +
-                      rejected + ": " + std::strerror(EPERM));
+  EXPECT_EQ(said, "rejected " + requestName(1) + ": it is a folder; it stays in " + own +
+                      ": cannot move it to " + rejected + ": " + std::strerror(EPERM));
   EXPECT_EQ(namesIn(own), std::vector<std::string>{requestName(1)});
 }
 
@@ -590,9 +590,11 @@ TEST_F(MessyFileSystemTest, AStrayEntryNamedLikeAClaimIsSkippedWithAWarning) {
     std::function<void(FaultInjectingFileSystem&)> make;
     std::string reason;
   } cases[] = {
-      {"a link", [&](FaultInjectingFileSystem&) { fs::create_directory_symlink(outside.path() / "claim", stray); },
+      {"a link",
+       [&](FaultInjectingFileSystem&) { fs::create_directory_symlink(outside.path() / "claim", stray); },
        "it is a symbolic link"},
-      {"a file", [&](FaultInjectingFileSystem&) { writeFile(stray, requestText("file")); }, "it is not a folder"},
+      {"a file", [&](FaultInjectingFileSystem&) { writeFile(stray, requestText("file")); },
+       "it is not a folder"},
       {"a FIFO", [&](FaultInjectingFileSystem&) { ASSERT_EQ(mkfifo(stray.c_str(), 0600), 0); },
        "it is not a folder"},
       {"another user's folder",
@@ -612,7 +614,8 @@ TEST_F(MessyFileSystemTest, AStrayEntryNamedLikeAClaimIsSkippedWithAWarning) {
     c.make(foreign);
     queue(1, requestText("first"), {kNow.seconds - 20, 0});
     RequestTaker taker(foreign, foreign, exchange);
-    EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"stray " + stray + ": " + c.reason, "first", "none"}));
+    EXPECT_EQ(takeAll(taker),
+              (std::vector<std::string>{"stray " + stray + ": " + c.reason, "first", "none"}));
     queue(2, requestText("second"), {kNow.seconds - 10, 0});
     // Told once only.
     EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"second", "none"}));

@@ -59,7 +59,8 @@ const Gio* loadGio(std::string& reason) {
            resolve(library, "g_dbus_is_unique_name", gio.isUniqueName) &&
            resolve(library, "g_bus_get_sync", gio.busGetSync) &&
            resolve(library, "g_dbus_connection_call_sync", gio.callSync) &&
-           resolve(library, "g_object_unref", gio.objectUnref) && resolve(library, "g_error_free", gio.errorFree) &&
+           resolve(library, "g_object_unref", gio.objectUnref) &&
+           resolve(library, "g_error_free", gio.errorFree) &&
            resolve(library, "g_variant_new_string", gio.newString) &&
            resolve(library, "g_variant_new_uint32", gio.newUint32) &&
            resolve(library, "g_variant_new_tuple", gio.newTuple) &&

@@ -14,9 +14,9 @@
 #include "host/HostPaths.h"
 #include "host/SnapshotPublisher.h"
 #include "platform/posix/PosixHostFileSystem.h"
+#include "platform/posix/SystemCalls.h"
 #include "tools/host/Commands.h"
 #include "tools/host/ExchangeDirectoryOption.h"
-#include "platform/posix/SystemCalls.h"
 #include "tools/support/StandardOutput.h"
 #include "tools/support/StopSignals.h"
 

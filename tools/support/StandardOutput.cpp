@@ -51,7 +51,9 @@ bool writeToStandardOutput(std::string_view text, std::string_view end, bool (*s
   return error == 0;
 }
 
-void failedOutput(int error) { warn(std::string("cannot write to standard output: ") + std::strerror(error)); }
+void failedOutput(int error) {
+  warn(std::string("cannot write to standard output: ") + std::strerror(error));
+}
 
 void warn(std::string_view line) {
   static_cast<void>(writeAll(STDERR_FILENO, printableText(line), "\n", nullptr));
