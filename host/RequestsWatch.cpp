@@ -81,6 +81,9 @@ Served RequestsWatch::serve(const std::function<Drained()>& drain, bool drainOnS
     if (event == WatchEvent::folderGone) {
       auto established = establish();
       if (auto* fault = std::get_if<FileFault>(&established)) {
+        // A folder refused for what it is, in the words of a take's look,
+        // which may come upon it first.
+        if (fault->found != FileFault::Found::nothing) return {Served::Kind::watchEnded, std::move(*fault)};
         return {Served::Kind::watchEnded, described("stopped watching", *fault)};
       }
       if (!std::get<bool>(established)) return {};

@@ -41,7 +41,8 @@ class RequestsWatch {
 
   // Drains, then waits for a change and drains again, until a drain stops
   // or fails, the watch is stopped, or the exchange directory can no longer
-  // be made or used (failure: "stopped watching: <why>"). With drainOnStop,
+  // be made (failure: "stopped watching: <why>") or used (a folder that is
+  // a link, not a folder or another user's, said as a take says it). With drainOnStop,
   // what came in as a stop ended the wait is drained too.
   [[nodiscard]] Served serve(const std::function<Drained()>& drain, bool drainOnStop);
 

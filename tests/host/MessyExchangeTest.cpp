@@ -150,17 +150,31 @@ void swapEntries(const fs::path& one, const fs::path& other) {
 #endif
 }
 
-// An exchange directory moved away, removed or made anew is followed by its
-// path; only one that cannot be used any more ends the watch.
-TEST_F(MessyExchange, AWatchFollowsItsExchangeDirectoryAndEndsOnlyWhenItCannotBeUsed) {
+// A take --watch started on a Requests made for it, once it has printed the
+// request written first to out; -1 when it did not.
+class WatchingExchange : public MessyExchange {
+ protected:
+  pid_t watcherPastItsFirstRequest() {
+    static_cast<void>(files.createFolderWithParents(requests));
+    const pid_t watcher =
+        spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string(), .err = err.string()});
+    writeRequest(files, requests, "/first");
+    if (linesWithin(out, 1, std::chrono::seconds(30)).size() == 1) return watcher;
+    kill(watcher, SIGKILL);
+    waitpid(watcher, nullptr, 0);
+    return -1;
+  }
+
   const fs::path out = scratch.path() / "out";
   const fs::path err = scratch.path() / "err";
   PosixHostFileSystem files;
-  static_cast<void>(files.createFolderWithParents(requests));
-  const pid_t watcher =
-      spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string(), .err = err.string()});
-  writeRequest(files, requests, "/first");
-  ASSERT_EQ(linesWithin(out, 1, std::chrono::seconds(30)).size(), 1u);
+};
+
+// An exchange directory moved away, removed or made anew is followed by its
+// path; only one that cannot be used any more ends the watch.
+TEST_F(WatchingExchange, AWatchFollowsItsExchangeDirectoryAndEndsOnlyWhenItCannotBeUsed) {
+  const pid_t watcher = watcherPastItsFirstRequest();
+  ASSERT_GT(watcher, 0);
   const fs::path folder = fs::path(exchange).parent_path();
 
   fs::rename(folder, home.path() / "Gone");
@@ -176,21 +190,14 @@ TEST_F(MessyExchange, AWatchFollowsItsExchangeDirectoryAndEndsOnlyWhenItCannotBe
   writeFile(folder.parent_path() / "a file", "");
   swapEntries(folder.parent_path() / "a file", folder);
   EXPECT_EQ(exitWithin(watcher, std::chrono::seconds(30)), 1);
-  EXPECT_EQ(fileContent(err).value_or(""),
-            "stopped watching: cannot read " + exchange + ": it is not a folder\n");
+  EXPECT_EQ(fileContent(err).value_or(""), "cannot read " + exchange + ": it is not a folder\n");
 }
 
 // Removed again and again, Requests is made and watched again each time,
 // and a request written between two removals is delivered.
-TEST_F(MessyExchange, AWatchOutlastsAStormOfRemovals) {
-  const fs::path out = scratch.path() / "out";
-  const fs::path err = scratch.path() / "err";
-  PosixHostFileSystem files;
-  static_cast<void>(files.createFolderWithParents(requests));
-  const pid_t watcher =
-      spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string(), .err = err.string()});
-  writeRequest(files, requests, "/first");
-  ASSERT_EQ(linesWithin(out, 1, std::chrono::seconds(30)).size(), 1u);
+TEST_F(WatchingExchange, AWatchOutlastsAStormOfRemovals) {
+  const pid_t watcher = watcherPastItsFirstRequest();
+  ASSERT_GT(watcher, 0);
   const auto until = Clock::now() + std::chrono::seconds(2);
   while (Clock::now() < until) {
     std::error_code ignored;
@@ -220,8 +227,7 @@ TEST_F(MessyExchange, ARequestsSwappedForALinkEndsAWatchAsItStopsATake) {
   swapEntries(pathIn(exchange, "Link"), requests);
   EXPECT_EQ(exitWithin(watcher, std::chrono::seconds(30)), 1);
   const std::string said = "cannot read " + requests + ": it is a symbolic link\n";
-  // Told by the watch or by the look that a change in flight made first.
-  EXPECT_TRUE(fileContent(err).value_or("").ends_with(said)) << fileContent(err).value_or("");
+  EXPECT_EQ(fileContent(err).value_or(""), said);
   EXPECT_EQ(run(homeArgs({"take"})).err, said);
 }
 
