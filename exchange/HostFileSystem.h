@@ -31,8 +31,9 @@ class FileLock {
 enum class WatchEvent {
   // An entry was created in or moved into the folder.
   changed,
-  // The folder watched was removed or moved away: nothing more comes from
-  // it until watchAgain().
+  // The folder watched, or the one that holds it, was removed or moved
+  // away, so that its path names another folder or none: nothing more comes
+  // from it until watchAgain().
   folderGone,
   // stop() was called.
   stopped,
@@ -46,7 +47,8 @@ class FolderWatch {
   // gives why it cannot wait. A change that came before the call also
   // counts, so none is missed between two waits.
   [[nodiscard]] virtual std::variant<WatchEvent, FileFault> waitForChange() = 0;
-  // Watches whatever folder bears the path now, the one watched having gone.
+  // Watches whatever folders bear the paths now, the ones watched having
+  // gone.
   [[nodiscard]] virtual std::optional<FileFault> watchAgain() = 0;
   // Async-signal-safe: ends the present wait, and every later one, with
   // stopped.
@@ -142,6 +144,8 @@ class HostFileSystem : public FileSystem {
   // folder at path, asked without changing anything; a fault says why not.
   [[nodiscard]] virtual std::optional<FileFault> checkFolderAccess(const std::string& path) = 0;
 
+  // Watches the folder at path, and the end of the folder that holds it,
+  // without following a link at either.
   [[nodiscard]] virtual std::variant<std::unique_ptr<FolderWatch>, FileFault> watchFolder(
       const std::string& path) = 0;
 };

@@ -18,7 +18,7 @@ namespace skiffwise {
 
 // A request claimed by this taker: no other taker can get it, and it stays
 // claimed until done() is called for it. Should the taker die first, the
-// next taker to start delivers it again.
+// next taker to look for abandoned claims delivers it again.
 struct TakenRequest {
   std::string name;
   MoveRequest request;
