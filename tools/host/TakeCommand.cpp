@@ -41,7 +41,7 @@ Drained takeAll(RequestTaker& taker) {
       warn("cannot print " + taken.name + ": a text of it is not UTF-8");
       return Drained::failed;
     }
-    if (!writeToStandardOutput(line, {}, stopAsked)) return stopAsked() ? Drained::stopped : Drained::failed;
+    if (!writeToStandardOutput(line)) return stopAsked() ? Drained::stopped : Drained::failed;
     if (const auto fault = taker.done(taken)) {
       warn(fault->reason);
       return Drained::failed;

@@ -3,12 +3,14 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "exchange/PrintableText.h"
+#include "tools/support/StopSignals.h"
 
 namespace skiffwise {
 
@@ -16,7 +18,7 @@ namespace {
 
 // Both parts to fd, in as few calls as the descriptor takes: 0, or the error
 // (ECANCELED for a stop).
-int writeAll(int fd, std::string_view text, std::string_view end, bool (*stopped)()) {
+int writeAll(int fd, std::string_view text, std::string_view end) {
   std::array<iovec, 2> parts{iovec{const_cast<char*>(text.data()), text.size()},
                              iovec{const_cast<char*>(end.data()), end.size()}};
   std::size_t first = 0;
@@ -27,7 +29,7 @@ int writeAll(int fd, std::string_view text, std::string_view end, bool (*stopped
     }
     const ssize_t written = ::writev(fd, parts.data() + first, static_cast<int>(parts.size() - first));
     if (written < 0 && errno == EINTR) {
-      if (stopped != nullptr && stopped()) return ECANCELED;
+      if (stopAsked()) return ECANCELED;
       continue;
     }
     if (written < 0) return errno;
@@ -45,8 +47,8 @@ int writeAll(int fd, std::string_view text, std::string_view end, bool (*stopped
 
 }  // namespace
 
-bool writeToStandardOutput(std::string_view text, std::string_view end, bool (*stopped)()) {
-  const int error = writeAll(STDOUT_FILENO, text, end, stopped);
+bool writeToStandardOutput(std::string_view text, std::string_view end) {
+  const int error = writeAll(STDOUT_FILENO, text, end);
   if (error != 0 && error != ECANCELED) failedOutput(error);
   return error == 0;
 }
@@ -55,8 +57,6 @@ void failedOutput(int error) {
   warn(std::string("cannot write to standard output: ") + std::strerror(error));
 }
 
-void warn(std::string_view line) {
-  static_cast<void>(writeAll(STDERR_FILENO, printableText(line), "\n", nullptr));
-}
+void warn(std::string_view line) { static_cast<void>(writeAll(STDERR_FILENO, printableText(line), "\n")); }
 
 }  // namespace skiffwise
