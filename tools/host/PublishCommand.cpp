@@ -30,27 +30,14 @@ struct Document {
 };
 
 // The system's calls until a stop is asked; from then on nothing more is
-// written, flushed, made or named, so that the publish fails at its next
-// step and removes its temporary file on the way out.
+// read, written, flushed, made or named, only closed and removed, so that
+// the publish ends at its next call (a folder tree's walk too) and removes
+// its temporary file on the way out.
 class StoppableCalls final : public SystemCalls {
  protected:
   int before(Call call) override {
-    if (!stopAsked()) return 0;
-    switch (call) {
-      case Call::write:
-      case Call::flush:
-      case Call::mkdir:
-      case Call::mkdirat:
-      case Call::rename:
-      case Call::renameat:
-      case Call::renameNoReplace:
-      case Call::renameatNoReplace:
-      case Call::link:
-      case Call::linkat:
-        return ECANCELED;
-      default:
-        return 0;
-    }
+    if (!stopAsked() || call == Call::close || call == Call::unlink || call == Call::unlinkat) return 0;
+    return ECANCELED;
   }
 };
 
