@@ -122,6 +122,9 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // A closed pipe then reaches the commands as a failed write.
   std::signal(SIGPIPE, SIG_IGN);
+  // So does a file-size limit, rather than end the process with nothing
+  // said and a temporary file left.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {

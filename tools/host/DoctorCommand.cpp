@@ -12,7 +12,7 @@
 #include "platform/posix/PosixHostFileSystem.h"
 #include "platform/posix/ProgramRunner.h"
 #include "tools/host/ExchangeDirectoryOption.h"
-#include "tools/host/StandardOutput.h"
+#include "tools/support/StandardOutput.h"
 
 namespace skiffwise::host {
 
