@@ -379,12 +379,19 @@ void requestLines(const std::string& directory, HostFileSystem& files, const Exc
   report(oddEntriesLine(requests.get()));
   report(temporariesLine(directory, exchange.folder, requests.get(), scan.requests.staleTemporaries, now));
   const auto& empty = scan.emptyAbandonedClaims;
-  report(leftoversLine(
+  auto taken = leftoversLine(
       "Taken folders", scan.abandonedClaims,
       empty.empty() ? "none whose taker died"
                     : std::to_string(empty.size()) + " whose taker died, empty; the next taker removes them",
       "whose taker died hold requests that nobody takes",
-      "start the host application, or skiffwise-host take, which takes them over"));
+      "start the host application, or skiffwise-host take, which takes them over");
+  // Takers pass them over, so they hinder nothing, but nothing removes them either.
+  if (!scan.strayClaims.empty()) {
+    taken.why += "; " + std::to_string(scan.strayClaims.size()) +
+                 " named like a claim but no taker's folder, which takers pass over";
+    for (const auto& stray : scan.strayClaims) taken.details.push_back(stray.reason);
+  }
+  report(std::move(taken));
 }
 
 }  // namespace

@@ -252,6 +252,13 @@ TEST_F(ExchangeChecksTest, LeftoversOfDeadWritersAndTakers) {
   fs::remove(taken / "0123456789abcdef" / kRequest);
   EXPECT_EQ(about("Taken folders"),
             "ok: Taken folders: 2 whose taker died, empty; the next taker removes them\n");
+  // Takers pass over an entry named like a claim that is no folder of the
+  // user's; the doctor names it, and it fails nothing.
+  fs::create_directory_symlink(requests, taken / "1111111111111111");
+  EXPECT_EQ(about("Taken folders"),
+            "ok: Taken folders: 2 whose taker died, empty; the next taker removes them; 1 named like a claim "
+            "but no taker's folder, which takers pass over\n    " +
+                (taken / "1111111111111111").string() + ": it is a symbolic link\n");
 }
 
 // A killed publish's temporary file is named as the others are, one dated
