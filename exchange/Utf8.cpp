@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
+
+#include "exchange/StringBlock.h"
 
 namespace skiffwise {
 
@@ -79,18 +80,21 @@ std::size_t whereInvalid(std::string_view text) {
 
 }  // namespace
 
-const std::array<std::uint64_t, 256> kUtf8Steps = kRows;
-
 std::size_t firstInvalidUtf8(std::string_view text) {
+  using json::StringBlock;
   std::uint64_t state = kAccept;
-  std::size_t at = 0;
   const auto step = [&state](char c) { state = kRows[static_cast<unsigned char>(c)] >> (state & 63); };
-  for (; text.size() - at >= 8; at += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + at, 8);
-    // ASCII between whole characters passes eight bytes at a time.
-    if ((word & 0x8080808080808080ULL) == 0 && (state & 63) == kAccept) continue;
-    for (std::size_t i = 0; i < 8; ++i) step(text[at + i]);
+  std::size_t at = 0;
+  for (; text.size() - at >= StringBlock::kBytes; at += StringBlock::kBytes) {
+    const std::uint64_t highs = StringBlock::load(text.data() + at).highs();
+    // ASCII between whole characters passes a block at a time, and a block
+    // is stepped from its first character past U+007F.
+    std::size_t i = 0;
+    if ((state & 63) == kAccept) {
+      if (highs == 0) continue;
+      i = json::firstMarked(highs);
+    }
+    for (; i < StringBlock::kBytes; ++i) step(text[at + i]);
   }
   for (; at < text.size(); ++at) step(text[at]);
   return (state & 63) == kAccept ? text.size() : whereInvalid(text);
