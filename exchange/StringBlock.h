@@ -97,6 +97,11 @@ struct StringBlock {
   return static_cast<std::size_t>(std::countr_zero(mask)) / StringBlock::kMarkBits;
 }
 
+// Index of the last byte that a block's mask marks, of a mask not empty.
+[[nodiscard]] inline std::size_t lastMarked(std::uint64_t mask) {
+  return static_cast<std::size_t>(63 - std::countl_zero(mask)) / StringBlock::kMarkBits;
+}
+
 // The mask's marks from the block's byte n on, n below its size.
 [[nodiscard]] inline std::uint64_t marksFrom(std::uint64_t mask, std::size_t n) {
   return mask & (~std::uint64_t{0} << (n * StringBlock::kMarkBits));

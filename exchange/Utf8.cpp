@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "exchange/StringBlock.h"
 
@@ -83,21 +84,25 @@ std::size_t whereInvalid(std::string_view text) {
 std::size_t firstInvalidUtf8(std::string_view text) {
   using json::StringBlock;
   std::uint64_t state = kAccept;
+  const auto accepted = [&state] { return (state & 63) == kAccept; };
   const auto step = [&state](char c) { state = kRows[static_cast<unsigned char>(c)] >> (state & 63); };
+  // A block at a time: ASCII between whole characters leaves the automaton
+  // where it is, so only the bytes from a block's first one past U+007F
+  // (or its first, within a character) to its last are stepped, and a
+  // character still open before an ASCII byte is cut off.
   std::size_t at = 0;
   for (; text.size() - at >= StringBlock::kBytes; at += StringBlock::kBytes) {
     const std::uint64_t highs = StringBlock::load(text.data() + at).highs();
-    // ASCII between whole characters passes a block at a time, and a block
-    // is stepped from its first character past U+007F.
-    std::size_t i = 0;
-    if ((state & 63) == kAccept) {
-      if (highs == 0) continue;
-      i = json::firstMarked(highs);
+    if (highs == 0) {
+      if (!accepted()) return whereInvalid(text);
+      continue;
     }
-    for (; i < StringBlock::kBytes; ++i) step(text[at + i]);
+    const std::size_t to = json::lastMarked(highs) + 1;
+    for (std::size_t i = accepted() ? json::firstMarked(highs) : 0; i < to; ++i) step(text[at + i]);
+    if (to < StringBlock::kBytes && !accepted()) return whereInvalid(text);
   }
   for (; at < text.size(); ++at) step(text[at]);
-  return (state & 63) == kAccept ? text.size() : whereInvalid(text);
+  return accepted() ? text.size() : whereInvalid(text);
 }
 
 }  // namespace skiffwise
