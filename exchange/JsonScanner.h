@@ -238,35 +238,30 @@ class Scanner {
 
   // Up to the first byte that ends a run of plain bytes, or to end. Escapes
   // of one character, as every "\\/" of a path is, do not end it: the next
-  // block is loaded where the escape ends, and where a block's stops are
-  // exact, the stops found in the block before stand for the bytes up to
-  // its end.
+  // block is loaded where the escape ends.
   template <typename Sink>
   static const char* passPlain(const char* p, const char* end, Sink& sink) {
-    std::uint64_t stops = 0;
-    // Where p stands in the block that stops was found in.
-    std::size_t from = 0;
     while (end - p >= static_cast<std::ptrdiff_t>(StringBlock::kBytes)) {
       const StringBlock block = StringBlock::load(p);
-      std::uint64_t rest = marksFrom(stops, from);
-      if (rest == 0) {
-        stops = block.stops();
-        from = 0;
-        rest = stops;
-        if (stops == 0) {
-          sink.block(p, block, StringBlock::kBytes);
-          p += StringBlock::kBytes;
-          continue;
-        }
-      }
-      const std::size_t at = firstMarked(rest);
-      sink.block(p, block, at - from);
-      p += at - from;
+      const std::uint64_t stops = block.stops();
+      const std::size_t count = stops == 0 ? StringBlock::kBytes : firstMarked(stops);
+      sink.block(p, block, count);
+      p += count;
+      if (stops == 0) continue;
       if (!passShortEscape(p, end, sink)) return p;
-      from = at + 2;
-      if (!StringBlock::kExactStops || from >= StringBlock::kBytes) {
-        stops = 0;
-        from = 0;
+      if constexpr (StringBlock::kExactStops) {
+        // The block's other stops are known: the bytes up to the next one
+        // are taken from a block loaded past the escape, not looked at again.
+        for (std::size_t from = count + 2;
+             from < StringBlock::kBytes && end - p >= static_cast<std::ptrdiff_t>(StringBlock::kBytes);) {
+          const std::uint64_t rest = marksFrom(stops, from);
+          if (rest == 0) break;
+          const std::size_t at = firstMarked(rest);
+          sink.block(p, StringBlock::load(p), at - from);
+          p += at - from;
+          if (!passShortEscape(p, end, sink)) return p;
+          from = at + 2;
+        }
       }
     }
     while (true) {
