@@ -286,12 +286,10 @@ SKIFFWISE_SHUFFLES bool wellFormed(std::string_view text) {
     found = either(found, faults(block, previous));
     previous = block;
   }
-  // The rest padded with zeros, which fail a character cut off, and after
-  // a full block one of zeros.
+  // The rest padded with zeros, at least one, which fail a character cut off.
   char rest[kBlock] = {};
   std::memcpy(rest, p + at, size - at);
-  const Bytes last = load(rest);
-  found = either(found, either(faults(last, previous), faults(all(0), last)));
+  found = either(found, faults(load(rest), previous));
   return !any(found);
 }
 
