@@ -62,7 +62,7 @@ class Scanner {
   // Inline up to the first byte, which in compact text is no white space,
   // and in text written with a space after each ':' and ',' is the next.
   void skipWhiteSpace() {
-    if (in_ < size_ && static_cast<unsigned char>(text_[in_]) > ' ') return;
+    if (in_<size_&& static_cast<unsigned char>(text_[in_])> ' ') return;
     if (size_ - in_ > 1 && text_[in_] == ' ' && static_cast<unsigned char>(text_[in_ + 1]) > ' ') {
       ++in_;
       return;
