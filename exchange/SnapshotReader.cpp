@@ -9,7 +9,6 @@
 #include "exchange/MemberSet.h"
 #include "exchange/Snapshot.h"
 #include "exchange/SnapshotAssembly.h"
-#include "exchange/Utf8.h"
 
 namespace skiffwise {
 
