@@ -63,7 +63,7 @@ class Reader : private json::Scanner {
         if (c == '{' && !readKey()) return false;
         continue;
       }
-      return readScalar();
+      return takeScalar();
     }
   }
 
@@ -82,10 +82,10 @@ class Reader : private json::Scanner {
     return handler_.key(name) ? passColon() : refuse(in_);
   }
 
-  bool readScalar() {
+  bool takeScalar() {
     const std::size_t start = in_;
     Scalar scalar;
-    if (!Scanner::readScalar(scratch_, scalar)) return false;
+    if (!readScalar(scratch_, scalar)) return false;
     bool taken = false;
     switch (scalar.kind) {
       case Scalar::Kind::string:

@@ -272,11 +272,12 @@ class Scanner {
       while (q < end && !isStopByte(*q)) ++q;
       sink.bytes(p, static_cast<std::size_t>(q - p));
       p = q;
+      // p may stand past end: past a \u escape beyond the check's frontier.
       if (p >= end || !passShortEscape(p, end, sink)) return p;
     }
   }
 
-  // At a stop: past an escape of one character other than \\u, its byte
+  // At a stop: past an escape of one character other than \u, its byte
   // handed to sink; false at any other stop.
   template <typename Sink>
   static bool passShortEscape(const char*& p, const char* end, Sink& sink) {
@@ -288,7 +289,7 @@ class Scanner {
     return true;
   }
 
-  // At a reverse solidus that passShortEscape did not pass: past the \\u
+  // At a reverse solidus that passShortEscape did not pass: past the \u
   // escape, or null when it is none.
   template <typename Sink>
   const char* escape(const char* p, const char* end, Sink& sink) {
@@ -325,10 +326,13 @@ class Scanner {
     return true;
   }
 
-  // Ill-formed UTF-8 in the string that starts at start.
+  // Ill-formed UTF-8 in the string that starts at start, where the first
+  // ill-formed sequence of the text is: the strings before were whole, and
+  // a byte past U+007F outside a string fails the scan where it stands.
+  // Where the sink overwrote the text, the string is named by where it
+  // starts.
   template <typename Sink>
   bool invalidUtf8(std::size_t start) {
-    // The text is overwritten by now: the string is named by where it starts.
     return fail(Sink::kOverwritesTheText ? start - 1 : firstInvalid_, "invalid UTF-8");
   }
 
