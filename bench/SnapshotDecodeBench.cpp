@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "bench/support/ComparisonKernel.h"
 #include "bench/support/OnDemandRecords.h"
 #include "bench/support/SnapshotArguments.h"
 #include "exchange/Snapshot.h"
@@ -55,6 +56,7 @@ void BM_DecodeSnapshotInPlace(benchmark::State& state) {
 void BM_SimdjsonParse(benchmark::State& state) {
   const std::string& document = documentFor(state);
   const simdjson::padded_string padded(document);
+  useComparisonKernel();
   simdjson::dom::parser parser;
   for (auto _ : state) {
     simdjson::dom::element root;
@@ -79,7 +81,7 @@ void BM_SimdjsonOnDemandRecords(benchmark::State& state) {
 }
 
 void sizesAndShapes(benchmark::internal::Benchmark* benchmark) {
-  benchmark->ArgNames({"nodes", "ascii"})->ArgsProduct({{1000, 10000, 100000, 300000, 1000000}, {0, 1}});
+  benchmark->ArgNames({"nodes", "ascii"})->ArgsProduct({{1000, 10000, 100000, 300000, 1000000}, {0, 1, 2}});
   benchmark->Unit(benchmark::kMillisecond);
 }
 
@@ -91,7 +93,7 @@ BENCHMARK(BM_SimdjsonOnDemandRecords)->Apply(sizesAndShapes);
 // Which kernels ran: a fallback is not simdjson's speed.
 const bool kContext = [] {
   benchmark::AddCustomContext("reader_scan", json::kScanPath);
-  benchmark::AddCustomContext("simdjson_dom_active", simdjson::get_active_implementation()->name());
+  benchmark::AddCustomContext("simdjson_dom_active", useComparisonKernel());
   benchmark::AddCustomContext("simdjson_builtin", SIMDJSON_STRINGIFY(SIMDJSON_BUILTIN_IMPLEMENTATION));
   benchmark::AddCustomContext("simdjson_ondemand", OnDemandRecords::implementation());
   return true;

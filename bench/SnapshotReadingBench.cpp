@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/support/ComparisonKernel.h"
 #include "bench/support/GeneratedSnapshot.h"
 #include "exchange/Snapshot.h"
 #include "exchange/SnapshotBuilder.h"
@@ -72,6 +73,7 @@ void readSnapshot(benchmark::State& state, const Fixture& (*fixture)()) {
 
 void simdjsonParse(benchmark::State& state, const Fixture& (*fixture)()) {
   const simdjson::padded_string padded(fixture().bytes);
+  skiffwise::bench::useComparisonKernel();
   simdjson::dom::parser parser;
   for ([[maybe_unused]] auto _ : state) {
     auto element = parser.parse(padded);

@@ -12,8 +12,9 @@ namespace skiffwise {
 // read whole whose document does not hold is no fault of the file's: a
 // request gives Unreadable, with its words, and a snapshot a
 // SnapshotRefusal, which keeps where it stopped and words it only when
-// asked. NoMenu carries either a FileFault or a SnapshotRefusal to the
-// extension's log and the host's diagnosis.
+// asked. NoMenu carries a FileFault, a SnapshotRefusal or NoRoots, for a
+// snapshot read whole whose "roots" is empty, to the extension's log and
+// the host's diagnosis.
 struct FileFault {
   // What the file itself is when that, and not the system, refused it.
   enum class Found { nothing, symbolicLink, otherOwner, notAFolder, notARegularFile, tooLarge };

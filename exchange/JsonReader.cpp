@@ -63,7 +63,7 @@ class Reader : private json::Scanner {
         if (c == '{' && !readKey()) return false;
         continue;
       }
-      return readScalar(c);
+      return takeScalar();
     }
   }
 
@@ -79,26 +79,29 @@ class Reader : private json::Scanner {
     ++in_;
     std::string_view name;
     if (!readString(scratch_, name)) return false;
-    if (!handler_.key(name)) return refuse(in_);
-    skipWhiteSpace();
-    if (!nextIs(':')) return fail(in_, "expected ':'");
-    ++in_;
-    skipWhiteSpace();
-    return true;
+    return handler_.key(name) ? passColon() : refuse(in_);
   }
 
-  bool readScalar(char c) {
+  bool takeScalar() {
     const std::size_t start = in_;
-    if (c == '"') {
-      ++in_;
-      std::string_view value;
-      return readString(scratch_, value) && (handler_.string(value) || refuse(start));
+    Scalar scalar;
+    if (!readScalar(scratch_, scalar)) return false;
+    bool taken = false;
+    switch (scalar.kind) {
+      case Scalar::Kind::string:
+        taken = handler_.string(scalar.text);
+        break;
+      case Scalar::Kind::boolean:
+        taken = handler_.boolean(scalar.truth);
+        break;
+      case Scalar::Kind::null:
+        taken = handler_.null();
+        break;
+      case Scalar::Kind::number:
+        taken = handler_.number();
+        break;
     }
-    if (c == 't') return passLiteral("true") && (handler_.boolean(true) || refuse(start));
-    if (c == 'f') return passLiteral("false") && (handler_.boolean(false) || refuse(start));
-    if (c == 'n') return passLiteral("null") && (handler_.null() || refuse(start));
-    if (c == '-' || (c >= '0' && c <= '9')) return passNumber() && (handler_.number() || refuse(start));
-    return fail(in_, "expected a value");
+    return taken || refuse(start);
   }
 
   // The handler stops the reading at offset, for its own reason.

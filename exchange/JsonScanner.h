@@ -59,9 +59,14 @@ class Scanner {
   // offset on the line that in_ stands on.
   [[nodiscard]] Position positionOf(std::size_t offset) const { return {offset, line_, lineStart_}; }
 
-  // Inline up to the first byte, which in compact text is no white space.
+  // Inline up to the first byte, which in compact text is no white space,
+  // and in text written with a space after each ':' and ',' is the next.
   void skipWhiteSpace() {
     if (in_<size_&& static_cast<unsigned char>(text_[in_])> ' ') return;
+    if (size_ - in_ > 1 && text_[in_] == ' ' && static_cast<unsigned char>(text_[in_ + 1]) > ' ') {
+      ++in_;
+      return;
+    }
     passWhiteSpace();
   }
 
@@ -84,6 +89,45 @@ class Scanner {
   }
 
   bool passNumber() { return json::passNumber({text_, size_}, in_) || fail(in_, "invalid number"); }
+
+  // After a member name: past the ':' and the white space around it.
+  bool passColon() {
+    skipWhiteSpace();
+    if (!nextIs(':')) return fail(in_, "expected ':'");
+    ++in_;
+    skipWhiteSpace();
+    return true;
+  }
+
+  // A value that is no container, at in_ and short of the end: passed,
+  // with what it is, and a string's text as readString gives it.
+  struct Scalar {
+    enum class Kind { string, boolean, null, number } kind = Kind::null;
+    std::string_view text;
+    bool truth = false;
+  };
+  bool readScalar(std::string& scratch, Scalar& scalar) {
+    const char c = peek();
+    if (c == '"') {
+      scalar.kind = Scalar::Kind::string;
+      ++in_;
+      return readString(scratch, scalar.text);
+    }
+    if (c == 't' || c == 'f') {
+      scalar.kind = Scalar::Kind::boolean;
+      scalar.truth = c == 't';
+      return passLiteral(scalar.truth ? "true" : "false");
+    }
+    if (c == 'n') {
+      scalar.kind = Scalar::Kind::null;
+      return passLiteral("null");
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      scalar.kind = Scalar::Kind::number;
+      return passNumber();
+    }
+    return fail(in_, "expected a value");
+  }
 
   // From past the opening quotation mark to past the closing one: a view of
   // the text itself when the string has no escape, otherwise its decoded
@@ -110,35 +154,38 @@ class Scanner {
   }
 
   // From past the opening quotation mark to past the closing one, every
-  // byte checked and the decoded bytes handed to sink. UTF-8 is checked on
-  // the text as it stands, as it is read: it is well formed so exactly when
-  // it is once decoded, since an escape is ASCII and decodes to whole
-  // characters. Faults are told in the order of the text: ill-formed UTF-8
-  // before another fault of the same string.
+  // byte checked and the decoded bytes handed to sink. The scan reads no
+  // byte that the UTF-8 check has not read first, so that a sink that
+  // overwrites the text never writes over a byte still to be checked.
+  // Faults are told in the order of the text: ill-formed UTF-8 before
+  // another fault of the same string.
   template <typename Sink>
   bool walkString(Sink& sink) {
     const std::size_t start = in_;
     const char* p = text_ + in_;
     const char* const end = text_ + size_;
-    std::uint64_t state = kUtf8Accept;
     while (true) {
-      p = passPlain(p, end, sink, state);
-      if (p == end) {
-        return utf8Accepted(state) ? fail(offset(p), "unterminated string") : invalidUtf8<Sink>(start, p);
+      p = passPlain(p, text_ + checked_, sink);
+      // An escape may stand across the frontier of the check.
+      if (text_ + checked_ - p < 2 && checked_ < size_) {
+        checkFurther();
+        continue;
       }
+      if (firstInvalid_ < offset(p)) return invalidUtf8<Sink>(start);
+      if (p == end) return fail(offset(p), "unterminated string");
       if (*p == '"') break;
-      if (*p != '\\') {
-        return utf8Accepted(state) ? fail(offset(p), "unescaped control character in a string")
-                                   : invalidUtf8<Sink>(start, p);
-      }
-      const char* const backslash = p;
-      // The rest of the escape is ASCII and need not be stepped.
-      state = utf8Step(state, '\\');
+      if (*p != '\\') return fail(offset(p), "unescaped control character in a string");
       p = escape(p, end, sink);
-      if (p == nullptr) return utf8Accepted(state) ? false : invalidUtf8<Sink>(start, backslash);
+      if (p == nullptr) return false;
     }
     in_ = offset(p) + 1;
-    return utf8Accepted(state) || invalidUtf8<Sink>(start, p);
+    return true;
+  }
+
+  // Whether the first count bytes from offset are well-formed UTF-8, as far
+  // as the check has come; false when it has not come that far.
+  [[nodiscard]] bool checkedAsUtf8(std::size_t offset, std::size_t count) const {
+    return offset + count <= checked_ && firstInvalid_ >= offset + count;
   }
 
   // A fault at offset on the line that in_ stands on, or at position.
@@ -175,84 +222,80 @@ class Scanner {
     }
   }
 
-  // The first count bytes at p through the UTF-8 check, of which highs
-  // marks those past U+007F. ASCII between whole characters leaves the
-  // check where it is, so only the bytes from the first marked one to the
-  // last are stepped, and after them one ASCII byte, which fails a
-  // character that it cuts off.
-  static void checkUtf8(std::uint64_t& state, const char* p, std::size_t count, std::uint64_t highs) {
-    highs = marksBefore(highs, count);
-    std::size_t from = 0;
-    std::size_t to = 0;
-    if (highs != 0) {
-      from = utf8Accepted(state) ? firstMarked(highs) : 0;
-      to = lastMarked(highs) + 1;
+  // The UTF-8 of the next stretch of the text, a chunk that ends before a
+  // character, so that each chunk is checked alone. Once a fault is found
+  // the rest need not be: the scan stops at it.
+  void checkFurther() {
+    std::size_t to = size_;
+    if (size_ - checked_ > kCheckedAhead) {
+      to = checked_ + kCheckedAhead;
+      for (std::size_t back = 0; back < 3 && isUtf8Continuation(text_[to]); ++back) --to;
     }
-    for (std::size_t i = from; i < to; ++i) state = utf8Step(state, p[i]);
-    if (to < count && !utf8Accepted(state)) state = utf8Step(state, p[to]);
+    const std::size_t invalid = firstInvalidUtf8(std::string_view(text_ + checked_, to - checked_));
+    if (invalid < to - checked_) {
+      firstInvalid_ = checked_ + invalid;
+      to = size_;
+    }
+    checked_ = to;
   }
 
-  // Up to the first byte that ends a run of plain bytes, the bytes before
-  // it stepped through the UTF-8 check. One-character escapes, as every
-  // "\\/" of a path is, do not end it: the next block is loaded where the
-  // escape ends.
+  // Up to the first byte that ends a run of plain bytes, or to end. Escapes
+  // of one character, as every "\\/" of a path is, do not end it: the next
+  // block is loaded where the escape ends.
   template <typename Sink>
-  static const char* passPlain(const char* p, const char* end, Sink& sink, std::uint64_t& state) {
+  static const char* passPlain(const char* p, const char* end, Sink& sink) {
     while (end - p >= static_cast<std::ptrdiff_t>(StringBlock::kBytes)) {
       const StringBlock block = StringBlock::load(p);
       const std::uint64_t stops = block.stops();
-      const std::uint64_t highs = block.highs();
       const std::size_t count = stops == 0 ? StringBlock::kBytes : firstMarked(stops);
       sink.block(p, block, count);
-      if (highs != 0 || !utf8Accepted(state)) checkUtf8(state, p, count, highs);
       p += count;
       if (stops == 0) continue;
-      if (*p != '\\' || end - p < 2) return p;
-      const char decoded = kEscapes[static_cast<unsigned char>(p[1])];
-      if (decoded == 0 || decoded == 'u') return p;
-      sink.put(decoded);
-      // The escape is ASCII: it fails only a character that it cuts off.
-      state = utf8Step(state, '\\');
-      p += 2;
+      if (!passShortEscape(p, end, sink)) return p;
       if constexpr (StringBlock::kExactStops) {
         // The block's other stops are known: the bytes up to the next one
         // are taken from a block loaded past the escape, not looked at again.
-        std::size_t from = count + 2;
-        while (from < StringBlock::kBytes && end - p >= static_cast<std::ptrdiff_t>(StringBlock::kBytes)) {
+        for (std::size_t from = count + 2;
+             from < StringBlock::kBytes && end - p >= static_cast<std::ptrdiff_t>(StringBlock::kBytes);) {
           const std::uint64_t rest = marksFrom(stops, from);
           if (rest == 0) break;
           const std::size_t at = firstMarked(rest);
-          const StringBlock moved = StringBlock::load(p);
-          sink.block(p, moved, at - from);
-          const std::uint64_t movedHighs = moved.highs();
-          if (movedHighs != 0 || !utf8Accepted(state)) checkUtf8(state, p, at - from, movedHighs);
+          sink.block(p, StringBlock::load(p), at - from);
           p += at - from;
-          if (*p != '\\' || end - p < 2) return p;
-          const char next = kEscapes[static_cast<unsigned char>(p[1])];
-          if (next == 0 || next == 'u') return p;
-          sink.put(next);
-          state = utf8Step(state, '\\');
-          p += 2;
+          if (!passShortEscape(p, end, sink)) return p;
           from = at + 2;
         }
       }
     }
-    const char* q = p;
-    while (q < end && !isStopByte(*q)) state = utf8Step(state, *q++);
-    sink.bytes(p, static_cast<std::size_t>(q - p));
-    return q;
+    while (true) {
+      const char* q = p;
+      while (q < end && !isStopByte(*q)) ++q;
+      sink.bytes(p, static_cast<std::size_t>(q - p));
+      p = q;
+      // p may stand past end: past a \u escape beyond the check's frontier.
+      if (p >= end || !passShortEscape(p, end, sink)) return p;
+    }
   }
 
-  // At a reverse solidus: past the escape, or null when it is none.
+  // At a stop: past an escape of one character other than \u, its byte
+  // handed to sink; false at any other stop.
+  template <typename Sink>
+  static bool passShortEscape(const char*& p, const char* end, Sink& sink) {
+    if (*p != '\\' || end - p < 2) return false;
+    const char decoded = kEscapes[static_cast<unsigned char>(p[1])];
+    if (decoded == 0 || decoded == 'u') return false;
+    sink.put(decoded);
+    p += 2;
+    return true;
+  }
+
+  // At a reverse solidus that passShortEscape did not pass: past the \u
+  // escape, or null when it is none.
   template <typename Sink>
   const char* escape(const char* p, const char* end, Sink& sink) {
     if (end - p < 2) return failed(p + 1, "unterminated string");
-    const char decoded = kEscapes[static_cast<unsigned char>(p[1])];
-    if (decoded == 0) return failed(p + 1, "invalid escape");
-    if (decoded != 'u') {
-      sink.put(decoded);
-      return p + 2;
-    }
+    // passShortEscape took the escapes of one character.
+    if (kEscapes[static_cast<unsigned char>(p[1])] != 'u') return failed(p + 1, "invalid escape");
     std::uint32_t unit = 0;
     if (!unicodeUnit(p + 2, end, unit)) return nullptr;
     p += 6;
@@ -283,16 +326,14 @@ class Scanner {
     return true;
   }
 
-  // Ill-formed UTF-8 in the string that starts at start, before at.
+  // Ill-formed UTF-8 in the string that starts at start, where the first
+  // ill-formed sequence of the text is: the strings before were whole, and
+  // a byte past U+007F outside a string fails the scan where it stands.
+  // Where the sink overwrote the text, the string is named by where it
+  // starts.
   template <typename Sink>
-  bool invalidUtf8(std::size_t start, const char* at) {
-    if constexpr (Sink::kOverwritesTheText) {
-      // The text is overwritten by now: the string is named by where it starts.
-      return fail(start - 1, "invalid UTF-8");
-    } else {
-      return fail(start + firstInvalidUtf8(std::string_view(text_ + start, offset(at) - start)),
-                  "invalid UTF-8");
-    }
+  bool invalidUtf8(std::size_t start) {
+    return fail(Sink::kOverwritesTheText ? start - 1 : firstInvalid_, "invalid UTF-8");
   }
 
   const char* failed(const char* at, const char* reason) {
@@ -300,6 +341,14 @@ class Scanner {
     return nullptr;
   }
 
+  // The UTF-8 of the text is checked a chunk at a time ahead of the scan,
+  // which keeps the chunk in the cache for it, and a text refused early is
+  // not read to its end.
+  static constexpr std::size_t kCheckedAhead = std::size_t{16} << 10;
+  // The bytes before checked_ are checked; firstInvalid_ is where the
+  // first ill-formed sequence among them starts, or the text's size.
+  std::size_t checked_ = 0;
+  std::size_t firstInvalid_ = size_;
   std::size_t line_ = 1;
   std::size_t lineStart_ = 0;
   Position fault_;

@@ -25,7 +25,6 @@ static_assert(std::endian::native == std::endian::little, "words are taken apart
 inline constexpr std::size_t kWordBytes = sizeof(std::uint64_t);
 inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 inline constexpr std::uint64_t kHighs = kOnes * 0x80;
-inline constexpr std::uint64_t kLows = kOnes * 0x7F;
 
 // A mask with the high bit set in the first byte of the word that ends a
 // run of a string's bytes (a quotation mark, a reverse solidus or a
@@ -37,16 +36,6 @@ inline constexpr std::uint64_t kLows = kOnes * 0x7F;
   const std::uint64_t backslash = word ^ (kOnes * '\\');
   return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((word - kOnes * 0x20) & ~word)) &
          kHighs;
-}
-
-// The same as stopBytes, and a byte past U+007F stops a run as well.
-[[nodiscard]] inline std::uint64_t specialBytes(std::uint64_t word) {
-  return stopBytes(word) | (word & kHighs);
-}
-
-// Index of the first byte that the mask marks.
-[[nodiscard]] inline std::size_t firstMarkedByte(std::uint64_t mask) {
-  return static_cast<std::size_t>(std::countr_zero(mask) / 8);
 }
 
 [[nodiscard]] inline std::uint64_t loadWord(const char* at) {

@@ -9,7 +9,6 @@
 #include "exchange/MemberSet.h"
 #include "exchange/Snapshot.h"
 #include "exchange/SnapshotAssembly.h"
-#include "exchange/Utf8.h"
 
 namespace skiffwise {
 
@@ -122,7 +121,7 @@ class Reader : private json::Scanner {
         std::size_t member = 0;
         if (!readKey(kSnapshotMembers, member)) return false;
         if (member != kSnapshotMembers.kSkipped && !seen.take(member)) {
-          return record(keyEnd(), "duplicate member", nullptr, kSnapshotMembers.name(member));
+          return record(keyEnd_, "duplicate member", nullptr, kSnapshotMembers.name(member));
         }
         if (member == kGenerated) {
           documentPending_ = member;
@@ -291,7 +290,7 @@ class Reader : private json::Scanner {
     if (!readKey(kNodeMembers, member)) return false;
     if (member == kNodeMembers.kSkipped) return skipValue();
     if (!frame.seen.take(member))
-      return record(keyEnd(), "duplicate member", nullptr, kNodeMembers.name(member));
+      return record(keyEnd_, "duplicate member", nullptr, kNodeMembers.name(member));
     frame.pending = member;
     if (member == kChildren) {
       if (!nextIs('[')) return wrongType("expected an array, found ");
@@ -355,28 +354,22 @@ class Reader : private json::Scanner {
       if (!plainName(name) && !readString(scratch_, name)) return false;
       member = members.find(name);
     }
-    keyEnd_ = in_;
-    if (!nextIs(':')) {
-      // White space before the ':' may hold a line feed; the name's own
-      // line is kept for a refusal.
-      keyLine_ = positionOf(in_);
-      skipWhiteSpace();
-      if (!nextIs(':')) return fail(in_, "expected ':'");
-    }
-    ++in_;
-    skipWhiteSpace();
-    return true;
+    // White space before the ':' may hold a line feed; the name's own
+    // line is kept for a refusal.
+    keyEnd_ = positionOf(in_);
+    return passColon();
   }
 
-  // A name of plain ASCII within two words, the common case, found
+  // A name without escapes within two blocks, the common case, found
   // without a second look at its bytes.
   bool plainName(std::string_view& name) {
-    for (std::size_t at = in_; at + json::kWordBytes <= size_ && at < in_ + 2 * json::kWordBytes;
-         at += json::kWordBytes) {
-      const std::uint64_t special = json::specialBytes(json::loadWord(text_ + at));
-      if (special == 0) continue;
-      const std::size_t end = at + json::firstMarkedByte(special);
-      if (text_[end] != '"') return false;
+    using json::StringBlock;
+    for (std::size_t at = in_; size_ - at >= StringBlock::kBytes && at < in_ + 2 * StringBlock::kBytes;
+         at += StringBlock::kBytes) {
+      const std::uint64_t stops = StringBlock::load(text_ + at).stops();
+      if (stops == 0) continue;
+      const std::size_t end = at + json::firstMarked(stops);
+      if (text_[end] != '"' || !checkedAsUtf8(in_, end - in_)) return false;
       name = std::string_view(text_ + in_, end - in_);
       in_ = end + 1;
       return true;
@@ -401,7 +394,7 @@ class Reader : private json::Scanner {
         }
         ++in_;
         leave();
-      } else if (!skipScalar(c)) {
+      } else if (Scalar scalar; !readScalar(scratch_, scalar)) {
         return false;
       }
       if (!afterSkippedValue(base)) return false;
@@ -433,29 +426,8 @@ class Reader : private json::Scanner {
     if (!nextIs('"')) return fail(in_, "expected a member name");
     ++in_;
     json::CheckedOnly checked;
-    if (!walkString(checked)) return false;
-    skipWhiteSpace();
-    if (!nextIs(':')) return fail(in_, "expected ':'");
-    ++in_;
-    skipWhiteSpace();
-    return true;
+    return walkString(checked) && passColon();
   }
-
-  bool skipScalar(char c) {
-    if (c == '"') {
-      ++in_;
-      json::CheckedOnly checked;
-      return walkString(checked);
-    }
-    if (c == 't') return passLiteral("true");
-    if (c == 'f') return passLiteral("false");
-    if (c == 'n') return passLiteral("null");
-    if (c == '-' || (c >= '0' && c <= '9')) return passNumber();
-    return fail(in_, "expected a value");
-  }
-
-  // Where the member name last read ends, on its own line.
-  json::Position keyEnd() const { return keyLine_.offset == keyEnd_ ? keyLine_ : positionOf(keyEnd_); }
 
   // Where a value of the wrong kind is refused: inside a container, past its
   // bracket; otherwise where it starts.
@@ -503,10 +475,8 @@ class Reader : private json::Scanner {
   std::size_t generatedSize_ = 0;
   std::size_t pathBytes_ = 0;
 
-  // Where the member name last read ends, and, when white space stood
-  // between it and its ':', the line that it ends on.
-  std::size_t keyEnd_ = 0;
-  json::Position keyLine_;
+  // Where the member name last read ends, on its own line.
+  json::Position keyEnd_;
   const char* found_ = nullptr;
   std::string_view member_;
   std::vector<SnapshotRefusal::Step> path_;
@@ -518,7 +488,8 @@ std::variant<Snapshot, SnapshotRefusal> readSnapshot(ByteBuffer document) {
   // The nodes name their texts by 32-bit offsets into the document.
   static_assert(kMaxSnapshotFileSize <= UINT32_MAX);
   if (document.size() > kMaxSnapshotFileSize) {
-    return SnapshotRefusal(1, 1, "larger than 1 GiB", nullptr, {}, {{"document", 0}});
+    static const std::string kLarger = "larger than " + sizeText(kMaxSnapshotFileSize);
+    return SnapshotRefusal(1, 1, kLarger.c_str(), nullptr, {}, {{"document", 0}});
   }
   Reader reader(document.data(), document.size());
   if (!reader.read()) return reader.refusal();

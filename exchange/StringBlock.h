@@ -22,7 +22,8 @@ namespace skiffwise::json {
 // The bytes of a string taken a block at a time: which of them end a run
 // of plain bytes (a quotation mark, a reverse solidus or a control), and
 // which lie past U+007F, each as a mask of kMarkBits bits a byte, lowest
-// byte first. Only the first stop is exact: a mark after it may be false.
+// byte first. Where kExactStops is true every stop is exact; otherwise only
+// the first is, and a mark after it may be false.
 #if defined(SKIFFWISE_SCAN_SSE2)
 
 inline constexpr const char* kScanPath = "SSE2";
@@ -104,11 +105,6 @@ struct StringBlock {
 // The mask's marks from the block's byte n on, n below its size.
 [[nodiscard]] inline std::uint64_t marksFrom(std::uint64_t mask, std::size_t n) {
   return mask & (~std::uint64_t{0} << (n * StringBlock::kMarkBits));
-}
-
-// The mask's marks on the first n bytes of a block.
-[[nodiscard]] inline std::uint64_t marksBefore(std::uint64_t mask, std::size_t n) {
-  return n == StringBlock::kBytes ? mask : mask & ((std::uint64_t{1} << (n * StringBlock::kMarkBits)) - 1);
 }
 
 }  // namespace skiffwise::json

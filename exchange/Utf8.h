@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -49,15 +48,10 @@ namespace skiffwise {
   return code;
 }
 
-// One byte's step of the automaton that firstInvalidUtf8 runs, for a
-// caller that checks as it reads: start from kUtf8Accept, and the bytes so
-// far are well formed exactly when the state is kUtf8Accept again.
-inline constexpr std::uint64_t kUtf8Accept = 0;
-extern const std::array<std::uint64_t, 256> kUtf8Steps;
-[[nodiscard]] inline std::uint64_t utf8Step(std::uint64_t state, char c) {
-  return kUtf8Steps[static_cast<unsigned char>(c)] >> (state & 63);
+// A byte that only goes on a character, 10xxxxxx: no character starts at it.
+[[nodiscard]] inline bool isUtf8Continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
-[[nodiscard]] inline bool utf8Accepted(std::uint64_t state) { return (state & 63) == kUtf8Accept; }
 
 // Where the first ill-formed sequence of text starts, or its size when
 // there is none.

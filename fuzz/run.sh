@@ -17,8 +17,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 # Inputs a little beyond the deepest readable documents: 255 levels of
-# nodes take about 10 KB, 512 bare containers about 1 KB.
-declare -A max_len=([snapshot_reader_fuzzer]=16384 [snapshot_differential_fuzzer]=16384
+# nodes take about 10 KB, 512 bare containers about 1 KB; a snapshot's
+# past two of the 16 KiB stretches that its UTF-8 is checked in.
+declare -A max_len=([snapshot_reader_fuzzer]=40000 [snapshot_differential_fuzzer]=40000
   [json_reader_fuzzer]=4096 [move_request_reader_fuzzer]=4096)
 targets=(snapshot_reader_fuzzer snapshot_differential_fuzzer json_reader_fuzzer move_request_reader_fuzzer)
 # The snapshot's fuzzers once more on the word-wide string scan that targets

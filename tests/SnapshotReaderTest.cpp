@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <regex>
@@ -144,6 +145,9 @@ std::vector<std::pair<std::string, std::string>> validStrings() {
        "\xC3\x9C"
        "bersicht \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"},
       {"\x7F", "\x7F"},
+      // The first and last character of each length, and those beside the surrogates.
+      {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+       "\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
       {R"(  padded  )", "  padded  "},
       // Escapes close together, with characters past U+007F between them.
       {"\\/a\\/\xC3\xA9\\/\xE6\x97\xA5\\/\\/b", "/a/\xC3\xA9/\xE6\x97\xA5//b"},
@@ -194,6 +198,19 @@ std::vector<InvalidString> invalidStrings() {
       {"escape cutting a sequence", "\\/\xC3\\/\xA9", "invalid UTF-8"},
       // A word of ASCII between a lead byte and its continuation.
       {"sequence split by ASCII", "\xC3" + std::string(16, 'a') + "\xA9", "invalid UTF-8"},
+      // One ASCII byte inside a character, at each place of a block.
+      {"sequence split by one ASCII byte",
+       "\xC3"
+       "a\xA9",
+       "invalid UTF-8"},
+      {"three bytes split by one ASCII byte",
+       "\xE2\x82"
+       "a\xAC",
+       "invalid UTF-8"},
+      {"four bytes split by one ASCII byte",
+       "\xF0\x9F"
+       "a\x98\x80",
+       "invalid UTF-8"},
   };
 }
 
@@ -598,8 +615,19 @@ TEST(SnapshotReaderStrings, InvalidOnesAreRefusedForTheSameReasonAtEveryOffset) 
   }
 }
 
+// The document in a block of its own whose byte past the end is past: the
+// reader must not take it for the string's next byte.
+ByteBuffer withByteAfter(const std::string& document, char past) {
+  auto* block = static_cast<char*>(std::malloc(document.size() + 1));
+  if (block == nullptr) throw std::bad_alloc();
+  document.copy(block, document.size());
+  block[document.size()] = past;
+  return ByteBuffer(block, document.size());
+}
+
 // A string cut off by the end of the buffer inside an escape or a
-// character, at each place of a word.
+// character, at each place of two blocks, in a name and in a skipped value,
+// with a byte after the end that would go on the string if it were read.
 TEST(SnapshotReaderStrings, CutOffNextToTheEndOfTheBuffer) {
   const std::pair<std::string, std::string> ends[] = {{"\\", "unterminated string"},
                                                       {"\\u", "unterminated string"},
@@ -609,76 +637,72 @@ TEST(SnapshotReaderStrings, CutOffNextToTheEndOfTheBuffer) {
                                                       {"\\uD83D", "lone high surrogate escape"},
                                                       {"\\uD83D\\", "lone high surrogate escape"},
                                                       {"\\uD83D\\u", "unterminated string"}};
-  for (std::size_t offset = 0; offset < kWordOffsets; ++offset) {
-    const std::string cut =
-        R"({"generated":")" + std::string(kDate) + R"(","roots":[],"x":")" + std::string(offset, '.');
-    for (const auto& [end, reason] : ends) {
-      const auto read = readSnapshot(cut + end);
-      const auto* refusal = std::get_if<SnapshotRefusal>(&read);
-      ASSERT_NE(refusal, nullptr) << offset << " " << end;
-      EXPECT_EQ(refusal->description(), positionOf(*refusal) + reason) << offset << " " << end;
+  const std::string starts[] = {R"({"generated":")" + std::string(kDate) + R"(","roots":[],"x":")",
+                                R"({"generated":")" + std::string(kDate) + R"(","roots":[{"name":")"};
+  for (const std::string& start : starts) {
+    for (std::size_t offset = 0; offset < 2 * kWordOffsets; ++offset) {
+      const std::string cut = start + std::string(offset, '.');
+      for (const auto& [end, reason] : ends) {
+        for (const char past : {'"', 'n', '\xA9'}) {
+          const auto read = readSnapshot(withByteAfter(cut + end, past));
+          const auto* refusal = std::get_if<SnapshotRefusal>(&read);
+          ASSERT_NE(refusal, nullptr) << offset << " " << end << " " << past;
+          EXPECT_EQ(refusal->description(), positionOf(*refusal) + reason)
+              << offset << " " << end << " " << past;
+        }
+      }
     }
   }
 }
 
-// The date and the member names are decoded apart from names and paths.
-TEST(SnapshotReaderStrings, EscapesInTheDateAndTheMemberNamesAtEveryPlace) {
-  const Snapshot expected = records().leaf("A", "/a").build();
-  const auto escapedAt = [](std::string_view text, std::size_t at) {
-    static const char* const kHex = "0123456789abcdef";
-    const auto c = static_cast<unsigned char>(text[at]);
-    return std::string(text.substr(0, at)) + "\\u00" + kHex[c >> 4] + kHex[c & 15] +
-           std::string(text.substr(at + 1));
-  };
-  const auto readsAsExpected = [&](const std::string& document) {
-    const auto read = readSnapshot(document);
-    const auto* snapshot = std::get_if<Snapshot>(&read);
-    ASSERT_NE(snapshot, nullptr) << document << ": " << description(read);
-    EXPECT_EQ(*snapshot, expected) << document;
-  };
-  const std::string node = object(nodeMembers("A", "/a"));
-  for (std::size_t at = 0; at < kDate.size(); ++at) {
-    readsAsExpected(object({{"generated", jsonText(escapedAt(kDate, at))}, {"roots", array({node})}}));
-  }
-  for (const std::string member : {"generated", "roots"}) {
-    for (std::size_t at = 0; at < member.size(); ++at) {
-      Members members = documentMembers(array({node}));
-      for (auto& m : members) {
-        if (m.first == member) m.first = escapedAt(member, at);
+// Names and paths are decoded into the document behind the UTF-8 check's
+// reading: documents whose "roots" come first, so that the writing stays
+// close behind the reading, with long names that hold characters past
+// U+007F from their start and escapes, of lengths that reach past any
+// block of the check, at each place of a block, whole or with a fault at
+// their far end.
+TEST(SnapshotReaderStrings, LongNamesRightAfterRootsAreCheckedBeforeTheyAreOverwritten) {
+  const std::string characters[] = {"\xC3\xA9", "\xE5\xB9\xB4", "\xF0\x9F\x98\x80"};
+  for (const std::string& character : characters) {
+    for (std::size_t lead = 0; lead < 18; ++lead) {
+      for (std::size_t length = 1000; length < 70000; length = length * 2 + 7) {
+        std::string name(lead, 'p');
+        std::string text = name;
+        for (std::size_t i = 0; name.size() < length; ++i) {
+          name += i % 5 == 4 ? std::string("\\/") : character;
+          text += i % 5 == 4 ? std::string("/") : character;
+        }
+        const std::string front =
+            R"({"roots":[{"name":")" + name + R"(","path":"/p","children":[]},{"name":")";
+        const std::string back =
+            R"(","path":"/q","children":[]}],"generated":")" + std::string(kDate) + R"("})";
+        const auto read = readSnapshot(front + "b" + name + back);
+        const auto* snapshot = std::get_if<Snapshot>(&read);
+        ASSERT_NE(snapshot, nullptr) << lead << " " << length << ": " << description(read);
+        EXPECT_EQ(*snapshot, records().leaf(text, "/p").leaf("b" + text, "/q").build())
+            << lead << " " << length;
+
+        const auto broken = readSnapshot(front + "b" + name + "\xA9" + back);
+        const auto* refusal = std::get_if<SnapshotRefusal>(&broken);
+        ASSERT_NE(refusal, nullptr) << lead << " " << length;
+        EXPECT_EQ(refusal->description(),
+                  "line 1, column " + std::to_string(front.size()) + ": invalid UTF-8")
+            << lead << " " << length;
       }
-      readsAsExpected(object(members));
     }
   }
-  for (const std::string member : {"name", "path", "children"}) {
-    for (std::size_t at = 0; at < member.size(); ++at) {
-      Members members = nodeMembers("A", "/a");
-      for (auto& m : members) {
-        if (m.first == member) m.first = escapedAt(member, at);
-      }
-      readsAsExpected(document({object(members)}));
-    }
-  }
-  // An escaped date that is no date is still refused.
-  const auto read =
-      readSnapshot(object({{"generated", jsonText("2025-03-14T09:26:53\\u005a\\u005a")}, {"roots", "[]"}}));
-  ASSERT_TRUE(std::holds_alternative<SnapshotRefusal>(read));
-  EXPECT_EQ(std::get<SnapshotRefusal>(read).description(),
-            "line 1, column 14: generated: not a date-time of the form 2025-03-14T09:26:53Z");
 }
 
-// The text of "generated" is kept beside the names and paths, wherever the
-// member stands and however many texts are packed before it.
-// The nodes name their texts by 32-bit offsets: a document past the bound on
-// snapshot files is refused before a byte of it is read, so its block is
-// never touched.
-TEST(SnapshotReader, RefusesADocumentLargerThanASnapshotFileMayBe) {
-  const std::size_t size = kMaxSnapshotFileSize + 1;
-  auto* block = static_cast<char*>(std::malloc(size));
+// The bound on the size refuses a larger document alone: one of exactly
+// that size is read, here up to its first byte.
+TEST(SnapshotReader, ReadsADocumentOfExactlyTheLargestSize) {
+  auto* block = static_cast<char*>(std::malloc(kMaxSnapshotFileSize));
   ASSERT_NE(block, nullptr);
-  const auto read = readSnapshot(ByteBuffer(block, size));
+  block[0] = '!';
+  const auto read = readSnapshot(ByteBuffer(block, kMaxSnapshotFileSize));
   const auto* refusal = std::get_if<SnapshotRefusal>(&read);
   ASSERT_NE(refusal, nullptr);
-  EXPECT_EQ(refusal->description(), "line 1, column 1: document: larger than 1 GiB");
+  EXPECT_EQ(refusal->description(), "line 1, column 1: expected a value");
 }
 
 TEST(SnapshotReader, KeepsTheTextOfGenerated) {

@@ -60,9 +60,13 @@ plain_release() {
 
 # The word-wide string scan of targets without SSE2 or NEON, forced: the
 # in-process tests, the reader's tables and the oracle's corpus among them.
+# Optimised as a release is and under UBSan, which reports the undefined
+# behaviour that an optimiser folds away (g++ then takes members that the
+# sanitizer's checks stand between for uninitialized: not a fault here).
 scalar_scan() {
   dir=build/scalar-scan
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    -DCMAKE_CXX_FLAGS="-fsanitize=undefined -fno-sanitize-recover=all -Wno-maybe-uninitialized" \
     -DSKIFFWISE_SCALAR_SCAN=ON -DSKIFFWISE_BENCHMARKS=OFF &&
     cmake --build "$dir" --target skiffwise_tests && "$dir/tests/skiffwise_tests" --gtest_brief=1
 }

@@ -28,7 +28,7 @@ Snapshot generate(std::size_t count, Shape shape) {
     std::string path;
     std::vector<std::size_t> children;
   };
-  const bool ascii = shape == Shape::mostlyAscii;
+  const bool ascii = shape != Shape::escapeHeavy;
   std::vector<Flat> flat;
   std::vector<std::size_t> roots;
   for (std::size_t i = 0; i < count; ++i) {
@@ -60,13 +60,39 @@ Snapshot generate(std::size_t count, Shape shape) {
   return builder.build();
 }
 
+// The compact text with a space after each ':' and ',' between tokens.
+std::string spaced(const std::string& compact) {
+  std::string out;
+  out.reserve(compact.size() + compact.size() / 8);
+  bool inString = false;
+  for (std::size_t i = 0; i < compact.size(); ++i) {
+    const char c = compact[i];
+    out += c;
+    if (inString) {
+      if (c == '\\') {
+        out += compact[++i];
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == ':' || c == ',') {
+      out += ' ';
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 const std::string& generatedSnapshot(std::size_t count, Shape shape) {
   static std::map<std::pair<std::size_t, Shape>, std::string> made;
   auto found = made.find({count, shape});
-  if (found == made.end())
-    found = made.emplace(std::pair{count, shape}, *writeSnapshot(generate(count, shape))).first;
+  if (found == made.end()) {
+    std::string text = *writeSnapshot(generate(count, shape));
+    if (shape == Shape::spacedAscii) text = spaced(text);
+    found = made.emplace(std::pair{count, shape}, std::move(text)).first;
+  }
   return found->second;
 }
 

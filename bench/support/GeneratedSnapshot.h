@@ -5,7 +5,7 @@
 
 namespace skiffwise::bench {
 
-// The two kinds of host snapshot the benchmarks read. Both have eight
+// The kinds of host snapshot the benchmarks read. Both have eight
 // children per branch, filled level by level.
 enum class Shape {
   // Titles with accents, CJK and quotation marks; paths that grow with the
@@ -13,6 +13,8 @@ enum class Shape {
   escapeHeavy,
   // Short ASCII titles; paths that grow with the depth by a number a level.
   mostlyAscii,
+  // The same, written with a space after each ':' and ','.
+  spacedAscii,
 };
 
 // The bytes of a snapshot with count nodes as a host would publish it.

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "bench/support/ComparisonKernel.h"
+
 namespace skiffwise::bench {
 
 namespace ondemand = simdjson::ondemand;
@@ -59,7 +61,10 @@ bool fillNodes(ondemand::array array, std::vector<Record>& records, std::uint32_
 
 }  // namespace
 
-OnDemandRecords::OnDemandRecords(std::string_view document) : parser_(std::make_unique<Parser>(document)) {}
+// The parser allocates its stage 1 at the first fill.
+OnDemandRecords::OnDemandRecords(std::string_view document) : parser_(std::make_unique<Parser>(document)) {
+  useComparisonKernel();
+}
 
 OnDemandRecords::~OnDemandRecords() = default;
 

@@ -28,7 +28,7 @@ class OnDemandRecords {
   [[nodiscard]] bool fill();
   [[nodiscard]] const std::vector<Record>& records() const { return records_; }
 
-  // The kernel that On-Demand is compiled for, which it always runs.
+  // The kernel that On-Demand is compiled for, its stage 2.
   [[nodiscard]] static const char* implementation();
 
  private:

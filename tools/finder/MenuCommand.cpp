@@ -16,10 +16,10 @@ namespace skiffwise::finder {
 namespace {
 
 // Why the request gave no menu, from what it read.
-std::string reasonForNoMenu(const MenuOptions& options, const RecordingFileSystem& files) {
+std::string reasonForNoMenu(const MenuOptions& options, RecordingFileSystem& files) {
   if (options.kind != 0) return "menu kind " + std::to_string(options.kind) + " is not served";
   if (!files.lastRead) return "the snapshot file was not read";
-  const auto verdict = snapshotFromFile(files.lastRead->outcome(), files.lastRead->path);
+  const auto verdict = snapshotFromFile(files.lastReadAgain(), files.lastRead->path);
   if (const auto* noMenu = std::get_if<NoMenu>(&verdict)) return noMenu->reason();
   return "the menu could not be built";
 }

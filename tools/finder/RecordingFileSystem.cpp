@@ -8,20 +8,18 @@ std::variant<WholeFile, FileFault> RecordingFileSystem::readWholeFile(const std:
                                                                       std::uint64_t limit) {
   auto outcome = PosixFileSystem::readWholeFile(path, limit);
   if (const auto* whole = std::get_if<WholeFile>(&outcome)) {
-    lastRead = Read{path, std::string(whole->bytes.view()), whole->opened, whole->afterRead};
+    lastRead = Read{path, limit, std::nullopt, whole->opened};
   } else {
-    lastRead = Read{path, std::get<FileFault>(outcome), FileStatus{}, FileStatus{}};
+    lastRead = Read{path, limit, std::get<FileFault>(outcome), FileStatus{}};
   }
   return outcome;
 }
 
-std::variant<WholeFile, FileFault> RecordingFileSystem::Read::outcome() const {
-  if (const auto* fault = std::get_if<FileFault>(&bytes)) return *fault;
-  WholeFile whole;
-  whole.bytes = ByteBuffer::copyOf(std::get<std::string>(bytes));
-  whole.opened = opened;
-  whole.afterRead = afterRead;
-  return whole;
+std::variant<WholeFile, FileFault> RecordingFileSystem::lastReadAgain() {
+  if (lastRead->fault) return *lastRead->fault;
+  auto again = PosixFileSystem::readWholeFile(lastRead->path, lastRead->limit);
+  if (auto* whole = std::get_if<WholeFile>(&again)) whole->opened = lastRead->opened;
+  return again;
 }
 
 std::optional<FileFault> RecordingFileSystem::writeNewFileAtomically(const std::string& folder,

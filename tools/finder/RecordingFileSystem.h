@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,20 +19,23 @@ class RecordingFileSystem final : public PosixFileSystem {
   std::optional<FileFault> writeNewFileAtomically(const std::string& folder, const std::string& name,
                                                   std::string_view bytes) override;
 
+  // What a read handed over: the statuses that came with the bytes, or why
+  // there were none. The bytes are not kept: the reader decodes them in place.
   struct Read {
     std::string path;
-    // A copy of the bytes and statuses handed over, or why there were none.
-    std::variant<std::string, FileFault> bytes;
+    std::uint64_t limit = 0;
+    std::optional<FileFault> fault;
     FileStatus opened;
-    FileStatus afterRead;
-
-    // The read again, as the reader was handed it.
-    [[nodiscard]] std::variant<WholeFile, FileFault> outcome() const;
   };
   // The last file read.
   std::optional<Read> lastRead;
   // Every file that an atomic write created, by its final path.
   std::vector<std::string> written;
+
+  // The last read as the reader was handed it: the same fault, or the file
+  // read once more against the status it had when first opened, so that a
+  // file changed since reads as one that changed while it was read.
+  [[nodiscard]] std::variant<WholeFile, FileFault> lastReadAgain();
 };
 
 }  // namespace skiffwise::finder
