@@ -49,13 +49,24 @@ preset() {
   cmake --preset "$1" && cmake --build --preset "$1" && run_tests --preset "$1"
 }
 
-# What a packager builds, but with warnings as errors. Ninja prints a failed
-# command's output in one piece.
+# What a packager builds, but with warnings as errors; plain_release NAME
+# COMPILER [CMAKE ARGUMENTS...]. Ninja prints a failed command's output in
+# one piece.
 plain_release() {
   dir=build/release-$1
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$2" \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON &&
+  compiler=$2
+  shift 2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" &&
     cmake --build "$dir" && run_tests --test-dir "$dir" --parallel 4
+}
+
+# Debian's hardening flags, as its packages are built with: _FORTIFY_SOURCE
+# warns of results left unused that a plain build lets pass.
+hardened_release() {
+  linking=$(dpkg-buildflags --get LDFLAGS)
+  plain_release gcc g++ "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    "-DCMAKE_EXE_LINKER_FLAGS=$linking" "-DCMAKE_SHARED_LINKER_FLAGS=$linking" "-DCMAKE_MODULE_LINKER_FLAGS=$linking"
 }
 
 # The word-wide string scan of targets without SSE2 or NEON, forced: the
@@ -79,7 +90,7 @@ stage dependencies tools/check-dependencies.sh
 stage portability tools/check-portability.sh
 stage default preset default
 stage sanitize preset sanitize
-stage release-gcc plain_release gcc g++
+stage release-gcc hardened_release
 stage release-clang plain_release clang clang++
 stage scalar-scan scalar_scan
 stage aarch64 preset aarch64
