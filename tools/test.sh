@@ -5,7 +5,8 @@
 # warnings are errors here so that none creeps in; the in-process tests
 # with the word-wide string scan forced, and cross-built for arm64 and run
 # under qemu-user; clang-tidy; a short fuzz run, also of the word-wide scan;
-# and the Nautilus module in the real GNOME Files on a headless display.
+# the Debian packages; and the Nautilus module in the real GNOME Files on a
+# headless display.
 # Each stage's output goes to its log under build/logs/; a failing stage's
 # tail is shown, and the script fails once every stage has run.
 set -eu
@@ -85,6 +86,25 @@ clang_tidy() {
     xargs -P "$(nproc)" -n 1 clang-tidy -p build/default --quiet
 }
 
+# The Debian packages as a packager makes them, with the three commands
+# from a clone of what is committed: lintian has nothing to say of them
+# (errors or warnings), and unpacked into a throw-away root the packaged
+# tool runs and its doctor recognises the packaged module.
+packages() {
+  work=build/packages
+  rm -rf "$work"
+  mkdir -p "$work/root" "$work/home"
+  git clone --quiet . "$work/source" &&
+    (cd "$work/source" && cmake --preset release && cmake --build --preset release && cpack --preset deb) &&
+    lintian --fail-on error,warning "$work"/source/build/release/*.deb || return 1
+  for deb in "$work"/source/build/release/*.deb; do dpkg-deb -x "$deb" "$work/root" || return 1; done
+  host=$work/root/usr/bin/skiffwise-host
+  module=$(find "$work/root" -name libskiffwise-nautilus.so)
+  "$host" --version &&
+    "$host" --home "$PWD/$work/home" publish samples/menu-snapshot.json &&
+    "$host" --home "$PWD/$work/home" doctor --nautilus-extensions "$(dirname "$module")"
+}
+
 stage formatting formatting
 stage dependencies tools/check-dependencies.sh
 stage portability tools/check-portability.sh
@@ -96,6 +116,7 @@ stage scalar-scan scalar_scan
 stage aarch64 preset aarch64
 stage clang-tidy clang_tidy
 stage fuzzing fuzz/run.sh
+stage packages packages
 stage nautilus tools/nautilus-stage.sh build/default
 
 if [ -n "$failed" ]; then
