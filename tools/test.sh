@@ -46,8 +46,16 @@ run_tests() {
   return 1
 }
 
+# The tests run with a TMPDIR of their own, which they must leave empty.
 preset() {
-  cmake --preset "$1" && cmake --build --preset "$1" && run_tests --preset "$1"
+  tmp=$PWD/build/tmp-$1
+  rm -rf "$tmp" && mkdir -p "$tmp" && chmod 1777 "$tmp" &&
+    cmake --preset "$1" && cmake --build --preset "$1" && TMPDIR=$tmp run_tests --preset "$1" || return 1
+  if [ -n "$(ls -A "$tmp")" ]; then
+    echo "the tests left in TMPDIR:"
+    ls -A "$tmp"
+    return 1
+  fi
 }
 
 # What a packager builds, but with warnings as errors; plain_release NAME
