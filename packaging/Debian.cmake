@@ -8,6 +8,8 @@ set(packages_of_components tools skiffwise-tools nautilus nautilus-extension-ski
 # Each package's copyright file names the licence, whose text comes from
 # LICENSE; its changelog, compressed as Debian's tools do.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" copyright "${licence}")
+set(copyright ${CMAKE_MATCH_1})
 string(REGEX REPLACE "^MIT License\n\nCopyright[^\n]*\n\n" "" licence "${licence}")
 string(REGEX REPLACE "\n\n" "\n.\n" licence "${licence}")
 string(REGEX REPLACE "\n$" "" licence "${licence}")
@@ -34,7 +36,6 @@ endwhile()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_VENDOR "the Skiffwise authors")
 set(CPACK_PACKAGE_CONTACT "${SKIFFWISE_MAINTAINER}")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
