@@ -54,7 +54,7 @@ CommandLine::CommandLine(std::string program, const std::string& description, st
 }
 
 void CommandLine::addHome(std::optional<std::string>& home, const std::string& description) {
-  app_.add_option("--home", home, description)->type_name("DIR")->transform(absolutePathArgument());
+  addHomeOption(app_, home, description);
 }
 
 CLI::App* CommandLine::addCommand(const std::string& name, const std::string& description,
@@ -105,6 +105,10 @@ const CLI::App& CommandLine::parsedCommand() const {
     if (command->parsed()) return *command;
   }
   return app_;
+}
+
+CLI::Option* addHomeOption(CLI::App& app, std::optional<std::string>& home, const std::string& description) {
+  return app.add_option("--home", home, description)->type_name("DIR")->transform(absolutePathArgument());
 }
 
 int runTool(std::string_view program, int (*run)(int, char**), int argc, char** argv) {

@@ -43,6 +43,9 @@ class CommandLine {
   std::vector<CLI::App*> commands_;
 };
 
+// --home DIR, made absolute: the one option every program of ours takes.
+CLI::Option* addHomeOption(CLI::App& app, std::optional<std::string>& home, const std::string& description);
+
 // main() of either tool around its run: a closed pipe reaches the commands
 // as a failed write, and what escapes them is said with the program's name.
 int runTool(std::string_view program, int (*run)(int, char**), int argc, char** argv);
