@@ -1,7 +1,7 @@
 #!/bin/sh
 # A tool's manual page against its --help: every command and every option
-# that the program's help or a command's help lists is in the page, and man
-# reads the page without a warning.
+# that the program's help or a command's help lists is in the page, and
+# man-db reads the page without a warning.
 # usage: manual-page-test.sh PROGRAM PAGE
 set -eu
 program=$1
@@ -33,7 +33,11 @@ for option in $options; do
   fi
 done
 
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+# man-db's check, which lintian runs too; a Mac's man has none of it.
+warnings=""
+if man --version 2>/dev/null | grep -q man-db; then
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+fi
 if [ -n "$warnings" ]; then
   echo "man warns of $page:"
   printf '%s\n' "$warnings"
