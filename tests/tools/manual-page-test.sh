@@ -18,7 +18,7 @@ help=$("$program" --help)
 commands=$(printf '%s\n' "$help" | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && NF { print $1 }')
 [ -n "$commands" ] || { echo "no commands in the help of $program"; exit 1; }
 for command in $commands; do
-  grep -q "^\.B.* $command\b\|^\.B $command$\|^\.BR $command " "$page" || {
+  grep -Eq "^\.B[IR]? \"?$command( |\"|\$)" "$page" || {
     echo "command $command is not in $page"
     failures=$((failures + 1))
   }
