@@ -20,6 +20,7 @@
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/MoveRequest.h"
 #include "exchange/RequestFileName.h"
+#include "host/DeliveryLine.h"
 #include "host/HostPaths.h"
 #include "host/RequestTaker.h"
 #include "host/SnapshotPublisher.h"
@@ -75,13 +76,13 @@ void BM_TakeQueuedRequests(benchmark::State& state) {
     state.ResumeTiming();
     RequestTaker taker(files, files, exchange.path);
     int taken = 0;
+    std::string line;
     while (true) {
       auto next = taker.next(fileTimeNow());
       const auto* request = std::get_if<TakenRequest>(&next);
       if (request == nullptr) break;
-      const auto line = writeMoveRequest(request->request);
-      if (!line) break;
-      output.print(*line);
+      if (!composeDeliveryLine(line, *request)) break;
+      output.print(line);
       if (taker.done(*request)) break;
       ++taken;
     }

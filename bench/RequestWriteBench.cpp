@@ -12,9 +12,9 @@
 
 #include "bench/support/BenchFolder.h"
 #include "exchange/ExchangeDirectory.h"
+#include "exchange/HostBundleIdentifier.h"
 #include "exchange/RequestFileName.h"
 #include "extension/FinderSyncExtension.h"
-#include "exchange/HostBundleIdentifier.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/standin/StandInPlatform.h"
 

@@ -11,10 +11,14 @@
 
 namespace skiffwise {
 
+// What an entry of FileKind::other is, where the listing tells.
+enum class SpecialFile { unknown, fifo, socket, device };
+
 struct FolderEntry {
   std::string name;
   // As the entry itself is, never what a symbolic link leads to.
   FileKind kind = FileKind::other;
+  SpecialFile special = SpecialFile::unknown;
 };
 
 // An exclusive lock, held until the object is destroyed.
@@ -27,8 +31,9 @@ class FileLock {
 enum class WatchEvent {
   // An entry was created in or moved into the folder.
   changed,
-  // The folder watched was removed or moved away: nothing more comes from
-  // it until watchAgain().
+  // The folder watched, or the one that holds it, was removed or moved
+  // away, so that its path names another folder or none: nothing more comes
+  // from it until watchAgain().
   folderGone,
   // stop() was called.
   stopped,
@@ -42,7 +47,8 @@ class FolderWatch {
   // gives why it cannot wait. A change that came before the call also
   // counts, so none is missed between two waits.
   [[nodiscard]] virtual std::variant<WatchEvent, FileFault> waitForChange() = 0;
-  // Watches whatever folder bears the path now, the one watched having gone.
+  // Watches whatever folders bear the paths now, the ones watched having
+  // gone.
   [[nodiscard]] virtual std::optional<FileFault> watchAgain() = 0;
   // Async-signal-safe: ends the present wait, and every later one, with
   // stopped.
@@ -96,24 +102,38 @@ class Folder {
   [[nodiscard]] virtual std::optional<FileFault> createFolder(const std::string& name) = 0;
   // Gives the entry the same name in to, in one step, replacing a file there.
   [[nodiscard]] virtual std::optional<FileFault> moveTo(const std::string& name, Folder& to) = 0;
+  // Gives the entry itself (a link, never what it leads to) the name
+  // newName in to, never replacing an entry there (EEXIST). Where the file
+  // system cannot rename so, a hard link and the old name's removal do it,
+  // which a folder cannot have.
+  [[nodiscard]] virtual std::optional<FileFault> moveWithoutReplacing(const std::string& name, Folder& to,
+                                                                      const std::string& newName) = 0;
   // Removes a file (or a symbolic link), or an empty folder.
   [[nodiscard]] virtual std::optional<FileFault> removeFile(const std::string& name) = 0;
   [[nodiscard]] virtual std::optional<FileFault> removeFolder(const std::string& name) = 0;
+  // The status of the folder itself, as it is now.
+  [[nodiscard]] virtual std::variant<FileStatus, FileFault> ownStatus() = 0;
+  // Whether this process may list, read and change the folder's entries,
+  // asked without changing anything; a fault says why not.
+  [[nodiscard]] virtual std::optional<FileFault> checkAccess() = 0;
   // An exclusive lock on this folder, taken without waiting: one held
   // elsewhere is a fault with EWOULDBLOCK.
   [[nodiscard]] virtual std::variant<std::unique_ptr<FileLock>, FileFault> lockExclusively() = 0;
-  // Whether the folder has been removed since it was opened.
+  // Whether the folder has been removed or moved since it was opened: its
+  // path names another entry now, or none.
   [[nodiscard]] virtual bool removed() = 0;
 };
 
 // The files as the host kit works in them, on top of what the extension
-// needs: folder handles, listing, status, removal, access checks and
-// watching a folder. No operation throws except std::bad_alloc.
+// needs: folder handles, listing, status and watching a folder. No
+// operation throws except std::bad_alloc.
 class HostFileSystem : public FileSystem {
  public:
   // The folder at path, opened without following a symbolic link there
   // (Found::symbolicLink) and only when it is a folder (Found::notAFolder)
-  // of this user's (Found::otherOwner). A missing one is a fault with ENOENT.
+  // of this user's (Found::otherOwner): the one rule for a folder fit to
+  // work in, which every folder the kit works in meets. A missing one is a
+  // fault with ENOENT.
   [[nodiscard]] virtual std::variant<std::unique_ptr<Folder>, FileFault> openFolder(
       const std::string& path) = 0;
 
@@ -124,13 +144,8 @@ class HostFileSystem : public FileSystem {
   // The status of path itself: a symbolic link is reported as one.
   [[nodiscard]] virtual std::variant<FileStatus, FileFault> status(const std::string& path) = 0;
 
-  // Removes a file (or a symbolic link).
-  [[nodiscard]] virtual std::optional<FileFault> removeFile(const std::string& path) = 0;
-
-  // Whether this process may list, read and change the entries of the
-  // folder at path, asked without changing anything; a fault says why not.
-  [[nodiscard]] virtual std::optional<FileFault> checkFolderAccess(const std::string& path) = 0;
-
+  // Watches the folder at path, and the end of the folder that holds it,
+  // without following a link at either.
   [[nodiscard]] virtual std::variant<std::unique_ptr<FolderWatch>, FileFault> watchFolder(
       const std::string& path) = 0;
 };

@@ -26,6 +26,10 @@ struct Unreadable {
 // UTF-8.
 [[nodiscard]] std::optional<std::string> writeMoveRequest(const MoveRequest& request);
 
+// Its members so, without the braces, at the end of out: false when a text
+// is not UTF-8 (out then holds part of them).
+[[nodiscard]] bool appendMoveRequestMembers(std::string& out, const MoveRequest& request);
+
 // A whole request, or unreadable; never a part of one.
 [[nodiscard]] std::variant<MoveRequest, Unreadable> readMoveRequest(std::string_view document);
 

@@ -45,6 +45,8 @@ class MoveRequestHandler final : public JsonHandler {
 
   bool arrayEnd() override {
     if (skipDepth_ > 0) return leaveSkipped();
+    // A request moves something, or it is no request.
+    if (request.sources.empty()) return fail("sources", "expected at least one source");
     inSources_ = false;
     pending_ = kNoMember;
     return true;

@@ -1,5 +1,5 @@
-#include "extension/FinderSyncExtension.h"
 #include "exchange/HostBundleIdentifier.h"
+#include "extension/FinderSyncExtension.h"
 
 namespace skiffwise {
 

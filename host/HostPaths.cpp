@@ -7,7 +7,10 @@ std::chrono::nanoseconds ageOf(FileTime modified, FileTime now) {
          std::chrono::nanoseconds(now.nanoseconds - modified.nanoseconds);
 }
 
-bool isAbandoned(FileTime modified, FileTime now) { return ageOf(modified, now) > kAbandonedAfter; }
+bool isAbandoned(FileTime modified, FileTime now) {
+  const auto age = ageOf(modified, now);
+  return age > kAbandonedAfter || age < -kAheadAtMost;
+}
 
 FileTime fileTimeNow() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();

@@ -1,11 +1,13 @@
 #include "host/NameOrder.h"
 
+#include <algorithm>
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #include "exchange/Utf8.h"
+#include "host/CaseFoldingTable.h"
 
 namespace skiffwise {
 
@@ -13,41 +15,32 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool inRange(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
+using FoldedCharacter = std::array<char32_t, 3>;
 
-// A character as full case folding gives it: one code point, or two.
-struct Folded {
-  char32_t first;
-  char32_t second = 0;
-};
+// The characters of most names, Latin, Greek, Cyrillic and Armenian ones,
+// find their folding without a search: each of those below kIndexed by
+// its place in kCaseFoldings, plus one, or 0 for none.
+constexpr char32_t kIndexed = 0x600;
+constexpr auto kIndex = [] {
+  std::array<std::uint16_t, kIndexed> index{};
+  for (std::size_t at = 0; at < kCaseFoldings.size() && kCaseFoldings[at].character < kIndexed; ++at) {
+    index[kCaseFoldings[at].character] = static_cast<std::uint16_t>(at + 1);
+  }
+  return index;
+}();
 
-// Upper case to lower case where the two are one code point apart by a
-// rule, and the few letters that full folding treats otherwise: "ß" and
-// "ẞ" are "ss", "İ" is "i" and a combining dot above, the final sigma is
-// "σ". The dotless "ı" stays itself.
-Folded folded(char32_t c) {
-  switch (c) {
-    case 0xDF:
-    case 0x1E9E:
-      return {U's', U's'};
-    case 0x130:
-      return {U'i', 0x307};
-    case 0x3C2:
-      return {0x3C3};
-    default:
-      break;
+// How c folds in full case folding; none for a character that is its own
+// folding, one that is not a character at all included.
+const FoldedCharacter* caseFoldingOf(char32_t c) {
+  if (c < kIndexed) {
+    const std::size_t place = kIndex[c];
+    return place == 0 ? nullptr : &kCaseFoldings[place - 1].folded;
   }
-  if (inRange(c, U'A', U'Z') || (inRange(c, 0xC0, 0xDE) && c != 0xD7) || inRange(c, 0x391, 0x3AB) ||
-      inRange(c, 0x410, 0x42F)) {
-    return {c + 32};
-  }
-  if (inRange(c, 0x400, 0x40F)) return {c + 80};
-  if (c == 0x178) return {0xFF};
-  // Latin Extended-A pairs capital and small letter side by side.
-  const bool evenCapital = inRange(c, 0x100, 0x137) || inRange(c, 0x14A, 0x177);
-  const bool oddCapital = inRange(c, 0x139, 0x148) || inRange(c, 0x179, 0x17E);
-  if ((evenCapital && c % 2 == 0) || (oddCapital && c % 2 == 1)) return {c + 1};
-  return {c};
+  const auto* found = std::lower_bound(
+      kCaseFoldings.begin(), kCaseFoldings.end(), c,
+      [](const CaseFoldingEntry& entry, char32_t wanted) { return entry.character < wanted; });
+  if (found != kCaseFoldings.end() && found->character == c) return &found->folded;
+  return nullptr;
 }
 
 // Walks a name as a sequence of digit runs and folded characters.
@@ -55,8 +48,8 @@ class NameReader {
  public:
   explicit NameReader(std::string_view text) : text_(text) {}
 
-  [[nodiscard]] bool done() const { return pending_ == 0 && at_ == text_.size(); }
-  [[nodiscard]] bool atDigit() const { return pending_ == 0 && isDigit(text_[at_]); }
+  [[nodiscard]] bool done() const { return !pending() && at_ == text_.size(); }
+  [[nodiscard]] bool atDigit() const { return !pending() && isDigit(text_[at_]); }
 
   // The run of digits from here, without its leading zeros.
   std::string_view digitRun() {
@@ -68,7 +61,7 @@ class NameReader {
   }
 
   char32_t character() {
-    if (pending_ != 0) return std::exchange(pending_, 0);
+    if (pending()) return (*folded_)[next_++];
     const std::string_view rest = text_.substr(at_);
     const std::size_t length = utf8SequenceLength(rest);
     if (length == 0) {
@@ -76,17 +69,26 @@ class NameReader {
       ++at_;
       return static_cast<unsigned char>(rest.front());
     }
-    const Folded c = folded(utf8CodePoint(rest, length));
+    const char32_t c = utf8CodePoint(rest, length);
     at_ += length;
-    pending_ = c.second;
-    return c.first;
+    folded_ = caseFoldingOf(c);
+    if (folded_ == nullptr) return c;
+    next_ = 1;
+    return (*folded_)[0];
   }
 
  private:
+  // Whether code points of a folding into more than one are still to come.
+  [[nodiscard]] bool pending() const {
+    return folded_ != nullptr && next_ < folded_->size() && (*folded_)[next_] != 0;
+  }
+
   std::string_view text_;
   std::size_t at_ = 0;
-  // The second code point of a folding into two, still to come.
-  char32_t pending_ = 0;
+  // The folding of the last character, whose code points from next_ on
+  // are still to come.
+  const FoldedCharacter* folded_ = nullptr;
+  std::size_t next_ = 0;
 };
 
 std::strong_ordering compareNumbers(std::string_view a, std::string_view b) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "exchange/ExchangeDirectory.h"
@@ -18,6 +19,39 @@ namespace {
 // Another taker may take over an empty folder between its making and its
 // locking, and a user may remove it; a few fresh names get past that.
 constexpr int kAttemptsAtOwnFolder = 8;
+
+// A request kept aside never replaces one there: the second of a name goes
+// in as <UUID>.2.json, and so on.
+constexpr int kNamesInRejected = 1000;
+
+std::string rejectedName(const std::string& name, int n) {
+  constexpr std::string_view kExtension = ".json";
+  return name.substr(0, name.size() - kExtension.size()) + "." + std::to_string(n) + std::string(kExtension);
+}
+
+std::string whatItIs(const WaitingRequest& entry) {
+  switch (entry.kind) {
+    case FileKind::regular:
+      break;
+    case FileKind::folder:
+      return "it is a folder";
+    case FileKind::symbolicLink:
+      return "it is a symbolic link";
+    case FileKind::other:
+      switch (entry.special) {
+        case SpecialFile::fifo:
+          return "it is a FIFO";
+        case SpecialFile::socket:
+          return "it is a socket";
+        case SpecialFile::device:
+          return "it is a device";
+        case SpecialFile::unknown:
+          break;
+      }
+      break;
+  }
+  return "it is not a regular file";
+}
 
 }  // namespace
 
@@ -37,20 +71,31 @@ RequestTaker::~RequestTaker() {
 }
 
 NextRequest RequestTaker::next(FileTime now) {
+  bool lookedAtTaken = false;
   if (!tookOver_) {
     if (auto fault = takeOverAbandonedClaims()) return std::move(*fault);
-    tookOver_ = true;
+    tookOver_ = lookedAtTaken = true;
   }
-  if (!claimed_.empty()) {
-    const std::string name = std::move(claimed_.front());
-    claimed_.pop_front();
-    return read(name);
+  while (true) {
+    if (!strays_.empty()) {
+      StrayClaim stray = std::move(strays_.front());
+      strays_.pop_front();
+      return stray;
+    }
+    if (!claimed_.empty()) {
+      const WaitingRequest claimed = std::move(claimed_.front());
+      claimed_.pop_front();
+      return read(claimed);
+    }
+    auto claimed = claimNext(now);
+    if (auto* fault = std::get_if<FileFault>(&claimed)) return std::move(*fault);
+    if (const auto& request = std::get<std::optional<WaitingRequest>>(claimed)) return read(*request);
+    // Nothing waits in Requests: a taker that died since the last look at
+    // Taken has left its claims to this one.
+    if (lookedAtTaken || stopAsked()) return NoRequest{};
+    if (auto fault = takeOverAbandonedClaims()) return std::move(*fault);
+    lookedAtTaken = true;
   }
-  auto claimed = claimNext(now);
-  if (auto* fault = std::get_if<FileFault>(&claimed)) return std::move(*fault);
-  const auto& name = std::get<std::optional<std::string>>(claimed);
-  if (!name) return NoRequest{};
-  return read(*name);
 }
 
 std::optional<FileFault> RequestTaker::done(const TakenRequest& taken) {
@@ -78,9 +123,13 @@ std::optional<FileFault> RequestTaker::takeOverAbandonedClaims() {
   if (auto* fault = std::get_if<FileFault>(&found)) return std::move(*fault);
   const auto& taken = std::get<std::unique_ptr<Folder>>(found);
   if (!taken) return std::nullopt;
-  auto claims = lockAbandonedClaims(*taken, taken_);
-  if (auto* fault = std::get_if<FileFault>(&claims)) return std::move(*fault);
-  for (const auto& claim : std::get<std::vector<AbandonedClaim>>(claims)) {
+  auto locked = lockAbandonedClaims(*taken, taken_, own_ ? std::string_view(own_->name) : std::string_view());
+  if (auto* fault = std::get_if<FileFault>(&locked)) return std::move(*fault);
+  auto& abandoned = std::get<AbandonedClaims>(locked);
+  for (auto& stray : abandoned.strays) {
+    if (told_.insert(stray.reason).second) strays_.push_back({std::move(stray.reason)});
+  }
+  for (const auto& claim : abandoned.claims) {
     if (stopAsked()) break;
     if (auto fault = takeOver(*taken, claim)) return fault;
   }
@@ -98,17 +147,17 @@ std::optional<FileFault> RequestTaker::takeOver(Folder& taken, const AbandonedCl
   }
   std::vector<WaitingRequest> found;
   for (const auto& entry : std::get<std::vector<FolderEntry>>(listed)) {
-    if (entry.kind != FileKind::regular || !isRequestFileName(entry.name)) continue;
+    if (!isRequestFileName(entry.name)) continue;
     auto claimed = claim(*abandoned.folder, folder, entry.name);
     if (auto* fault = std::get_if<FileFault>(&claimed)) return std::move(*fault);
     if (!std::get<bool>(claimed)) continue;
     const auto status = own_->folder->status(entry.name);
     const auto* moved = std::get_if<FileStatus>(&status);
-    found.push_back({moved ? moved->modified : FileTime{}, entry.name});
+    found.push_back({moved ? moved->modified : FileTime{}, entry.name, entry.kind, entry.special});
   }
   static_cast<void>(taken.removeFolder(abandoned.name));
   std::sort(found.begin(), found.end());
-  for (auto& request : found) claimed_.push_back(std::move(request.name));
+  for (auto& request : found) claimed_.push_back(std::move(request));
   return std::nullopt;
 }
 
@@ -180,7 +229,7 @@ std::variant<bool, FileFault> RequestTaker::claim(Folder& from, const std::strin
                    "cannot keep a folder of its own in " + taken_ + ": it is removed again and again"};
 }
 
-std::variant<std::optional<std::string>, FileFault> RequestTaker::claimNext(FileTime now) {
+std::variant<std::optional<WaitingRequest>, FileFault> RequestTaker::claimNext(FileTime now) {
   while (!stopAsked()) {
     if (waiting_.empty()) {
       // Looked up again at every look, so that a Requests made again is the one taken from.
@@ -197,19 +246,23 @@ std::variant<std::optional<std::string>, FileFault> RequestTaker::claimNext(File
       waiting_.assign(std::make_move_iterator(scan.waiting.begin()),
                       std::make_move_iterator(scan.waiting.end()));
     }
-    const std::string name = std::move(waiting_.front().name);
+    WaitingRequest request = std::move(waiting_.front());
     waiting_.pop_front();
-    auto claimed = claim(*requestsFolder_, requests_, name);
+    auto claimed = claim(*requestsFolder_, requests_, request.name);
     // Let go with the last of the look: a watch learns that a removed
     // folder is gone only once nothing holds it open.
     if (waiting_.empty()) requestsFolder_.reset();
     if (auto* fault = std::get_if<FileFault>(&claimed)) return std::move(*fault);
-    if (std::get<bool>(claimed)) return name;
+    if (std::get<bool>(claimed)) return request;
   }
   return std::nullopt;
 }
 
-NextRequest RequestTaker::read(const std::string& name) {
+NextRequest RequestTaker::read(const WaitingRequest& claimed) {
+  const std::string& name = claimed.name;
+  // The entry itself was claimed, and is kept aside unopened: a device or
+  // a FIFO may act when opened, and a link leads out of the exchange.
+  if (claimed.kind != FileKind::regular) return reject(name, whatItIs(claimed));
   const auto file = own_->folder->readFile(name, kMaxRequestFileSize);
   if (const auto* fault = std::get_if<FileFault>(&file)) {
     if (fault->found == FileFault::Found::tooLarge) return reject(name, fault->reason);
@@ -243,10 +296,23 @@ NextRequest RequestTaker::reject(const std::string& name, std::string reason) {
     if (fault->found != FileFault::Found::nothing) return described("cannot read " + rejected_, *fault);
     return staysBecause("cannot read " + rejected_ + ": " + fault->reason);
   }
-  if (auto fault = own_->folder->moveTo(name, *std::get<std::unique_ptr<Folder>>(found))) {
+  const auto kept = keepAside(name, *std::get<std::unique_ptr<Folder>>(found));
+  if (const auto* fault = std::get_if<FileFault>(&kept)) {
     return staysBecause("cannot move it to " + rejected_ + ": " + fault->reason);
   }
+  if (const auto& as = std::get<std::string>(kept); as != name)
+    reason += "; kept in " + rejected_ + " as " + as;
   return RejectedRequest{name, std::move(reason)};
+}
+
+std::variant<std::string, FileFault> RequestTaker::keepAside(const std::string& name, Folder& rejected) {
+  for (int n = 1; n <= kNamesInRejected; ++n) {
+    std::string as = n == 1 ? name : rejectedName(name, n);
+    const auto fault = own_->folder->moveWithoutReplacing(name, rejected, as);
+    if (!fault) return as;
+    if (fault->error != EEXIST) return *fault;
+  }
+  return FileFault{EEXIST, "every name it may have there is taken"};
 }
 
 }  // namespace skiffwise

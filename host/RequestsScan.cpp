@@ -32,13 +32,13 @@ std::variant<std::unique_ptr<Folder>, FileFault> presentOrNone(
   return opened;
 }
 
-// The count of request files in a claim folder.
+// The count of entries under request names in a claim folder.
 std::variant<std::size_t, FileFault> requestsIn(Folder& claim, const std::string& path) {
   const auto listed = claim.list();
   if (const auto* fault = std::get_if<FileFault>(&listed)) return cannotRead(path, *fault);
   const auto& entries = std::get<std::vector<FolderEntry>>(listed);
   return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const FolderEntry& entry) {
-    return entry.kind == FileKind::regular && isRequestFileName(entry.name);
+    return isRequestFileName(entry.name);
   }));
 }
 
@@ -63,11 +63,11 @@ std::variant<RequestsFolderScan, FileFault> scanRequestsFolder(Folder& requests,
   const auto& entries = std::get<std::vector<FolderEntry>>(listed);
   RequestsFolderScan scan;
   for (const auto& entry : entries) {
-    if (entry.kind != FileKind::regular || !isRequestFileName(entry.name)) continue;
+    if (!isRequestFileName(entry.name)) continue;
     const auto modified = modificationTimeOf(requests, requestsPath, entry.name);
     if (const auto* fault = std::get_if<FileFault>(&modified)) return *fault;
     if (const auto& time = std::get<std::optional<FileTime>>(modified))
-      scan.waiting.push_back({*time, entry.name});
+      scan.waiting.push_back({*time, entry.name, entry.kind, entry.special});
   }
   std::sort(scan.waiting.begin(), scan.waiting.end());
   auto stale = staleTemporaries(requests, requestsPath, entries, isRequestTemporaryName, now);
@@ -76,18 +76,22 @@ std::variant<RequestsFolderScan, FileFault> scanRequestsFolder(Folder& requests,
   return scan;
 }
 
-std::variant<std::vector<AbandonedClaim>, FileFault> lockAbandonedClaims(Folder& taken,
-                                                                         const std::string& takenPath) {
+std::variant<AbandonedClaims, FileFault> lockAbandonedClaims(Folder& taken, const std::string& takenPath,
+                                                             std::string_view own) {
   auto listed = taken.list();
   if (const auto* fault = std::get_if<FileFault>(&listed)) return cannotRead(takenPath, *fault);
-  std::vector<AbandonedClaim> claims;
+  AbandonedClaims found;
+  auto& claims = found.claims;
   for (auto& entry : std::get<std::vector<FolderEntry>>(listed)) {
-    if (!isRandomName(entry.name)) continue;
-    auto opened = openFolderIfPresent(taken, takenPath, entry.name);
-    if (auto* fault = std::get_if<FileFault>(&opened)) return std::move(*fault);
+    if (!isRandomName(entry.name) || entry.name == own) continue;
+    auto opened = taken.openFolder(entry.name);
+    if (auto* fault = std::get_if<FileFault>(&opened)) {
+      // Gone: another taker took it over. Anything else is no taker's, and
+      // nothing of the exchange waits on it.
+      if (fault->error != ENOENT) found.strays.push_back(described(pathIn(takenPath, entry.name), *fault));
+      continue;
+    }
     auto& folder = std::get<std::unique_ptr<Folder>>(opened);
-    // Gone: another taker took it over.
-    if (!folder) continue;
     auto locked = folder->lockExclusively();
     // Held elsewhere: its taker runs. Removed once locked: another taker
     // took it over first.
@@ -95,7 +99,7 @@ std::variant<std::vector<AbandonedClaim>, FileFault> lockAbandonedClaims(Folder&
     if (lock == nullptr || folder->removed()) continue;
     claims.push_back({std::move(entry.name), std::move(folder), std::move(*lock)});
   }
-  return claims;
+  return found;
 }
 
 std::variant<RequestsScan, FileFault> scanRequests(HostFileSystem& files,
@@ -120,9 +124,11 @@ std::variant<RequestsScan, FileFault> scanRequests(HostFileSystem& files,
   if (auto* fault = std::get_if<FileFault>(&taken)) return std::move(*fault);
   const auto& present = std::get<std::unique_ptr<Folder>>(taken);
   if (!present) return scan;
-  auto claims = lockAbandonedClaims(*present, takenPath);
-  if (auto* fault = std::get_if<FileFault>(&claims)) return std::move(*fault);
-  for (auto& claim : std::get<std::vector<AbandonedClaim>>(claims)) {
+  auto locked = lockAbandonedClaims(*present, takenPath);
+  if (auto* fault = std::get_if<FileFault>(&locked)) return std::move(*fault);
+  auto& claims = std::get<AbandonedClaims>(locked);
+  scan.strayClaims = std::move(claims.strays);
+  for (auto& claim : claims.claims) {
     const auto count = requestsIn(*claim.folder, pathIn(takenPath, claim.name));
     if (const auto* fault = std::get_if<FileFault>(&count)) return *fault;
     (std::get<std::size_t>(count) > 0 ? scan.abandonedClaims : scan.emptyAbandonedClaims)

@@ -45,8 +45,8 @@ struct PublishOutcome {
 // of exchangeDirectory, creating the folder if needed, when the extension's
 // verdict on it is anything but unreadable. A menu request at any moment
 // reads the old snapshot or the new one, whole. Temporary files of earlier
-// publishes older than kAbandonedAfter at now, which a killed publish left,
-// are removed before the install. The document's bytes are spoilt: the
+// publishes that isAbandoned at now, which a killed publish left, are
+// removed before the install. The document's bytes are spoilt: the
 // check decodes them in place.
 [[nodiscard]] PublishOutcome publishSnapshot(HostFileSystem& files, RandomSource& random,
                                              const std::string& exchangeDirectory,

@@ -16,9 +16,8 @@ namespace skiffwise {
     Folder& folder, const std::string& folderPath, const std::string& name);
 
 // The names of the regular files among entries, as listed in folder, that
-// isTemporary accepts and that are older than kAbandonedAfter at now: what
-// killed writers left, which may be removed. Those that vanish meanwhile
-// are left out.
+// isTemporary accepts and that isAbandoned at now: what killed writers
+// left, which may be removed. Those that vanish meanwhile are left out.
 [[nodiscard]] std::variant<std::vector<std::string>, FileFault> staleTemporaries(
     Folder& folder, const std::string& folderPath, const std::vector<FolderEntry>& entries,
     bool (*isTemporary)(std::string_view), FileTime now);

@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReadCase{R"({"op":"ask","dest":"/d","sources":["/a"]})", kAsk},
                     ReadCase{R"({"sources":["/a","\/b"],"dest":"\/d","op":"move"})",
                              MoveRequest{"move", "/d", {"/a", "/b"}}},
-                    ReadCase{R"({"op":"","dest":"","sources":[]})", MoveRequest{"", "", {}}},
+                    ReadCase{R"({"op":"","dest":"","sources":[""]})", MoveRequest{"", "", {""}}},
+                    ReadCase{R"({"op":"ask","dest":"/d","sources":[]})", std::nullopt},
                     ReadCase{R"({"op":"ask","dest":"/d","sources":["/a"],"extra":{"x":[1,null]}})", kAsk},
                     ReadCase{R"({"dest":"/d","sources":["/a"]})", std::nullopt},
                     ReadCase{R"({"op":"ask","dest":null,"sources":["/a"]})", std::nullopt},
@@ -92,6 +93,8 @@ TEST(MoveRequestReading, SaysWhereTheFirstFaultStands) {
       {"{\"op\":\"\xFF\n\"}", "line 1, column 8: invalid UTF-8"},
       {"{\"op\":\"\\x\xFF\"}", "line 1, column 9: invalid escape"},
       {"{\"op\":\"ok\"\n,\"op\"\n:1}", "line 2, column 6: op: duplicate member"},
+      {R"({"op":"ask","dest":"/d","sources":[ ]})",
+       "line 1, column 38: sources: expected at least one source"},
   };
   for (const auto& c : cases) {
     const auto read = readMoveRequest(c.document);

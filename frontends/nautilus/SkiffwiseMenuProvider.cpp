@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "exchange/ExchangeDirectory.h"
+#include "exchange/HostBundleIdentifier.h"
 #include "extension/ExchangeDirectoryUnderRealHome.h"
 #include "extension/FinderSyncExtension.h"
-#include "exchange/HostBundleIdentifier.h"
 #include "platform/nautilus/MenuProviderTypeName.h"
 #include "platform/nautilus/NautilusMenus.h"
 #include "platform/nautilus/NautilusPlatform.h"

@@ -15,12 +15,6 @@ const char* const kRebuild =
     "rebuild the bundle with packaging/Info.plist.in, or reinstall the host application";
 const char* const kSign = "sign the bundle again after its last change, as packaging/sign-extension.sh does";
 
-std::string joined(const std::vector<std::string>& parts) {
-  std::string text;
-  for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
-  return text;
-}
-
 // Why value is not the string expected under key, or nothing.
 std::optional<std::string> notTheString(const PropertyListValue& dictionary, std::string_view key,
                                         std::string_view expected) {
@@ -52,7 +46,7 @@ CheckLine propertyListLine(const std::string& bundle, const Tools& tools) {
                                       std::pair{"NSExtensionPrincipalClass", kPrincipalClassName}}) {
     if (auto problem = notTheString(*extension, key, expected)) problems.push_back(std::move(*problem));
   }
-  if (!problems.empty()) return failLine(what, joined(problems), kRebuild);
+  if (!problems.empty()) return failLine(what, joined(problems, ", "), kRebuild);
   return okLine(what, "a Finder Sync extension whose principal class is " + std::string(kPrincipalClassName));
 }
 
@@ -129,7 +123,7 @@ std::vector<std::string> entitlementProblems(const PropertyListValue& entitlemen
   for (const auto& key : entitlements.keys) {
     if (key != kSandboxEntitlement && key != kHomeReadWriteEntitlement) others.push_back(key);
   }
-  if (!others.empty()) problems.push_back("more than the two: " + joined(others));
+  if (!others.empty()) problems.push_back("more than the two: " + joined(others, ", "));
   return problems;
 }
 
@@ -151,7 +145,7 @@ CheckLine entitlementsLine(const std::string& bundle, const Tools& tools) {
     return failLine(what, "codesign gave no property list of them", mend);
   }
   const auto problems = entitlementProblems(*entitlements);
-  if (!problems.empty()) return failLine(what, joined(problems), mend);
+  if (!problems.empty()) return failLine(what, joined(problems, ", "), mend);
   return okLine(what, "the app sandbox, and read and write in ~" + exchangeDirectoryException());
 }
 

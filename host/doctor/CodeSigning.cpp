@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::uint64_t kRuntimeFlag = 0x10000;
 
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
 // Far deeper than any entitlements; a bound for hostile input.
 constexpr int kDeepest = 64;
 
@@ -45,28 +38,18 @@ class BracketParser {
  public:
   explicit BracketParser(std::vector<BracketLine> lines) : lines_(std::move(lines)) {}
 
+  // The dictionary that every line makes up, as macOS 26 prints its
+  // members without a "[Dict]" above them.
+  std::optional<PropertyListValue> implicitDictionary() {
+    return members(PropertyListValue::Kind::dictionary, std::nullopt, 0);
+  }
+
   std::optional<PropertyListValue> value(int nesting) {
     if (nesting > kDeepest || at_ >= lines_.size()) return std::nullopt;
     const BracketLine line = lines_[at_++];
     PropertyListValue value;
-    if (line.tag == "Dict" || line.tag == "Array") {
-      const bool dictionary = line.tag == "Dict";
-      value.kind = dictionary ? PropertyListValue::Kind::dictionary : PropertyListValue::Kind::array;
-      while (deeperThan(line.depth)) {
-        if (dictionary) {
-          const BracketLine key = lines_[at_++];
-          if (key.tag != "Key" || !deeperThan(line.depth)) return std::nullopt;
-          const BracketLine holder = lines_[at_++];
-          if (holder.tag != "Value" || holder.depth != key.depth || !deeperThan(holder.depth))
-            return std::nullopt;
-          value.keys.emplace_back(key.text);
-        }
-        auto item = this->value(nesting + 1);
-        if (!item) return std::nullopt;
-        value.values.push_back(std::move(*item));
-      }
-      return value;
-    }
+    if (line.tag == "Dict") return members(PropertyListValue::Kind::dictionary, line.depth, nesting);
+    if (line.tag == "Array") return members(PropertyListValue::Kind::array, line.depth, nesting);
     if (line.tag == "Bool") {
       if (line.text != "true" && line.text != "false") return std::nullopt;
       value.kind = PropertyListValue::Kind::boolean;
@@ -80,30 +63,56 @@ class BracketParser {
   }
 
  private:
-  bool deeperThan(std::size_t depth) const { return at_ < lines_.size() && lines_[at_].depth > depth; }
+  // The lines deeper than depth, or every line without one, as the members
+  // of a dictionary or the items of an array.
+  std::optional<PropertyListValue> members(PropertyListValue::Kind kind, std::optional<std::size_t> depth,
+                                           int nesting) {
+    PropertyListValue value;
+    value.kind = kind;
+    while (deeperThan(depth)) {
+      if (kind == PropertyListValue::Kind::dictionary) {
+        const BracketLine key = lines_[at_++];
+        if (key.tag != "Key" || !deeperThan(depth)) return std::nullopt;
+        const BracketLine holder = lines_[at_++];
+        if (holder.tag != "Value" || holder.depth != key.depth || !deeperThan(holder.depth))
+          return std::nullopt;
+        value.keys.emplace_back(key.text);
+      }
+      auto item = this->value(nesting + 1);
+      if (!item) return std::nullopt;
+      value.values.push_back(std::move(*item));
+    }
+    return value;
+  }
+
+  bool deeperThan(std::optional<std::size_t> depth) const {
+    return at_ < lines_.size() && (!depth || lines_[at_].depth > *depth);
+  }
 
   std::vector<BracketLine> lines_;
   std::size_t at_ = 0;
 };
 
-// The bracketed form from its "[Dict]" on; lines before it (codesign's
-// "Executable=") are not part of it.
+// The bracketed form from its "[Dict]" on, or from its first "[Key]" where
+// no "[Dict]" heads it; lines before it (codesign's "Executable=") are not
+// part of it.
 std::optional<PropertyListValue> bracketedPropertyList(std::string_view output) {
   std::vector<BracketLine> lines;
   while (!output.empty()) {
     const auto end = output.find('\n');
     const auto line = bracketLine(output.substr(0, end));
-    if (line && (!lines.empty() || line->tag == "Dict")) {
+    if (line && (!lines.empty() || line->tag == "Dict" || line->tag == "Key")) {
       lines.push_back(*line);
-    } else if (!lines.empty() && !trimmed(output.substr(0, end)).empty()) {
+    } else if (!lines.empty() && !firstLine(output.substr(0, end)).empty()) {
       return std::nullopt;
     }
     if (end == std::string_view::npos) break;
     output.remove_prefix(end + 1);
   }
   if (lines.empty()) return std::nullopt;
+  const bool implicit = lines.front().tag == "Key";
   BracketParser parser(std::move(lines));
-  return parser.value(0);
+  return implicit ? parser.implicitDictionary() : parser.value(0);
 }
 
 }  // namespace
@@ -131,7 +140,7 @@ bool SigningDetails::runtime() const {
     auto names = shown.substr(open + 1, shown.find(')', open) - open - 1);
     while (!names.empty()) {
       const auto comma = names.find(',');
-      if (trimmed(names.substr(0, comma)) == "runtime") return true;
+      if (firstLine(names.substr(0, comma)) == "runtime") return true;
       if (comma == std::string_view::npos) break;
       names.remove_prefix(comma + 1);
     }
@@ -147,9 +156,7 @@ SigningDetails signingDetailsIn(std::string_view output) {
   constexpr std::string_view kIdentifier = "Identifier=";
   constexpr std::string_view kFlags = "flags=";
   SigningDetails details;
-  while (!output.empty()) {
-    const auto end = output.find('\n');
-    const auto line = trimmed(output.substr(0, end));
+  for (const std::string_view line : linesOf(output)) {
     if (line.starts_with(kIdentifier) && !details.identifier) {
       details.identifier = std::string(line.substr(kIdentifier.size()));
     } else if (line.starts_with("CodeDirectory") && !details.flags) {
@@ -159,8 +166,6 @@ SigningDetails signingDetailsIn(std::string_view output) {
         details.flags = std::string(value.substr(0, value.find_first_of(" \t")));
       }
     }
-    if (end == std::string_view::npos) break;
-    output.remove_prefix(end + 1);
   }
   return details;
 }

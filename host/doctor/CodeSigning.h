@@ -25,7 +25,8 @@ struct SigningDetails {
 // The entitlements that "codesign -d --entitlements -" printed, in any of its
 // forms: an XML property list (with --xml, or after the binary header of
 // old), else the "[Dict]", "[Key]", "[Value]", "[Bool]" form of macOS 12 and
-// later; none when the output holds neither.
+// later, or its top-level "[Key]" lines alone as macOS 26 prints them; none
+// when the output holds neither.
 [[nodiscard]] std::optional<PropertyListValue> entitlementsIn(std::string_view output);
 
 // codesign's warning that the system will not honour the entitlements it

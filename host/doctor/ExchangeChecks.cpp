@@ -4,15 +4,19 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
 
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/FileSizeBounds.h"
+#include "exchange/RequestFileName.h"
 #include "host/HostPaths.h"
 #include "host/RequestsScan.h"
 #include "host/SnapshotCheck.h"
+#include "host/SnapshotPublisher.h"
+#include "host/StaleTemporaries.h"
 
 namespace skiffwise {
 
@@ -20,6 +24,16 @@ namespace {
 
 const char* const kPublish = "publish a snapshot with skiffwise-host publish, which makes it";
 const char* const kGrant = "give the user read and write access to it (chmod u+rwx)";
+
+// The mend of a fault that keeps the user from a folder: a file system
+// mounted read-only is none that a mode can change.
+std::string grantMend(const FileFault& fault) {
+  if (fault.error == EROFS) {
+    return "remount its file system read-write, which no chmod can do, or choose a home on another file "
+           "system with --home DIR";
+  }
+  return kGrant;
+}
 
 std::string kindText(FileKind kind) {
   switch (kind) {
@@ -64,91 +78,129 @@ std::string modeText(std::uint32_t permissions) {
   return text;
 }
 
-// Why a folder that is there, as status shows it, is not one to work in,
-// with the mend; none when it is.
-std::optional<CheckLine> unfitFolderLine(const std::string& what, const std::string& path,
-                                         const FileStatus& found, const std::string& remade) {
-  if (found.kind == FileKind::symbolicLink) {
-    return failLine(what, path + " is a symbolic link, which is never followed there",
-                    "remove the link; " + remade);
+// How the doctor words what the kit's rule for a folder fit to work in
+// refused there: why a link is never followed, and the mends.
+struct RefusalWords {
+  std::string link;
+  std::string linkMend;
+  std::string removeMend;
+};
+
+// The failure that the kit's rule gave when it opened the folder at path
+// (whose entry is of kind), or none when the fault is of another cause.
+std::optional<CheckLine> refusedLine(const std::string& what, const std::string& path, const FileFault& fault,
+                                     FileKind kind, const RefusalWords& words) {
+  switch (fault.found) {
+    case FileFault::Found::symbolicLink:
+      return failLine(what, path + " is a symbolic link, " + words.link, words.linkMend);
+    case FileFault::Found::notAFolder:
+      return failLine(what, path + " is " + kindText(kind) + ", not a folder", words.removeMend);
+    case FileFault::Found::otherOwner:
+      return failLine(what, path + " belongs to another user", ownerMend(path));
+    default:
+      return std::nullopt;
   }
-  if (found.kind != FileKind::folder) {
-    return failLine(what, path + " is " + kindText(found.kind) + ", not a folder", "remove it; " + remade);
-  }
-  if (!found.ownedByUser) return failLine(what, path + " belongs to another user", ownerMend(path));
-  if ((found.permissions & 0022) != 0) {
-    return failLine(what, path + " can be written by other users (mode " + modeText(found.permissions) + ")",
-                    narrowMend(path));
-  }
-  return std::nullopt;
 }
 
-CheckLine exchangeDirectoryLine(const std::string& directory, HostFileSystem& files) {
-  const std::string what = "exchange directory";
-  const auto status = files.status(withoutTrailingSlashes(directory));
+// The doctor's own rule on top of the kit's: no other user may write in a
+// folder of the exchange, where the kit would still work.
+std::optional<CheckLine> writableByOthersLine(const std::string& what, const std::string& path,
+                                              Folder& folder) {
+  const auto status = folder.ownStatus();
   if (const auto* fault = std::get_if<FileFault>(&status)) {
+    return failLine(what, "cannot look at " + path + ": " + fault->reason, grantMend(*fault));
+  }
+  const auto permissions = std::get<FileStatus>(status).permissions;
+  if ((permissions & 0022) == 0) return std::nullopt;
+  return failLine(what, path + " can be written by other users (mode " + modeText(permissions) + ")",
+                  narrowMend(path));
+}
+
+FileKind kindOf(const std::variant<FileStatus, FileFault>& status) {
+  const auto* found = std::get_if<FileStatus>(&status);
+  return found ? found->kind : FileKind::other;
+}
+
+using OpenedFolder = std::variant<std::unique_ptr<Folder>, FileFault>;
+
+CheckLine exchangeDirectoryLine(const std::string& directory, HostFileSystem& files,
+                                const OpenedFolder& opened) {
+  const std::string what = "exchange directory";
+  if (const auto* fault = std::get_if<FileFault>(&opened)) {
     if (fault->error == ENOENT) return failLine(what, directory + " does not exist", kPublish);
-    return failLine(what, "cannot look at " + directory + ": " + fault->reason, kGrant);
+    const RefusalWords words{"which the extension's sandbox does not follow", "make it a folder of its own",
+                             std::string("remove it, then ") + kPublish};
+    const auto kind = kindOf(files.status(withoutTrailingSlashes(directory)));
+    if (auto refused = refusedLine(what, directory, *fault, kind, words)) return std::move(*refused);
+    return failLine(what, directory + " cannot be read: " + fault->reason, grantMend(*fault));
   }
-  const auto& found = std::get<FileStatus>(status);
-  if (found.kind == FileKind::symbolicLink) {
-    return failLine(what, directory + " is a symbolic link, which the extension's sandbox does not follow",
-                    "make it a folder of its own");
-  }
-  if (found.kind != FileKind::folder) {
-    return failLine(what, directory + " is " + kindText(found.kind) + ", not a folder",
-                    std::string("remove it, then ") + kPublish);
-  }
-  if (auto unfit = unfitFolderLine(what, directory, found, kPublish)) return std::move(*unfit);
-  const auto opened = files.openFolder(directory);
-  const auto* fault = std::get_if<FileFault>(&opened);
-  const auto listed = fault ? std::variant<std::vector<FolderEntry>, FileFault>(*fault)
-                            : std::get<std::unique_ptr<Folder>>(opened)->list();
+  auto& folder = *std::get<std::unique_ptr<Folder>>(opened);
+  if (auto writable = writableByOthersLine(what, directory, folder)) return std::move(*writable);
+  const auto listed = folder.list();
   if (const auto* unlisted = std::get_if<FileFault>(&listed)) {
-    return failLine(what, directory + " cannot be read: " + unlisted->reason, kGrant);
+    return failLine(what, directory + " cannot be read: " + unlisted->reason, grantMend(*unlisted));
   }
-  if (const auto denied = files.checkFolderAccess(directory)) {
-    return failLine(what, directory + " cannot be written: " + denied->reason, kGrant);
+  if (const auto denied = folder.checkAccess()) {
+    return failLine(what, directory + " cannot be written: " + denied->reason, grantMend(*denied));
   }
   return okLine(what, directory);
 }
 
-// Whether a folder of the exchange directory's is present, or the failure
-// that it is there but unfit; remade tells who makes it again.
-std::variant<bool, CheckLine> lookAtFolder(const std::string& what, const std::string& path,
-                                           const std::string& remade, HostFileSystem& files) {
-  const auto status = files.status(path);
-  if (const auto* fault = std::get_if<FileFault>(&status)) {
-    if (fault->error == ENOENT) return false;
-    return failLine(what, "cannot look at " + path + ": " + fault->reason, kGrant);
+// Whether the folder name of the exchange directory (none when that could
+// not be opened, opening gave fault) is present, or the failure that it is
+// there but unfit; remade tells who makes it again.
+std::variant<bool, CheckLine> lookAtFolder(const std::string& what, const std::string& directory,
+                                           Folder* exchange, const FileFault& fault, std::string_view name,
+                                           const std::string& remade) {
+  if (exchange == nullptr) {
+    if (fault.error == ENOENT) return false;
+    return skipLine(what, "the exchange directory cannot be used");
   }
-  if (auto unfit = unfitFolderLine(what, path, std::get<FileStatus>(status), remade))
-    return std::move(*unfit);
+  const std::string path = pathIn(directory, name);
+  const auto opened = exchange->openFolder(std::string(name));
+  if (const auto* refusal = std::get_if<FileFault>(&opened)) {
+    if (refusal->error == ENOENT) return false;
+    const RefusalWords words{"which is never followed there", "remove the link; " + remade,
+                             "remove it; " + remade};
+    const auto kind = kindOf(exchange->status(std::string(name)));
+    if (auto refused = refusedLine(what, path, *refusal, kind, words)) return std::move(*refused);
+    return failLine(what, "cannot look at " + path + ": " + refusal->reason, grantMend(*refusal));
+  }
+  if (auto writable = writableByOthersLine(what, path, *std::get<std::unique_ptr<Folder>>(opened)))
+    return std::move(*writable);
   return true;
 }
 
-CheckLine requestsFolderLine(const std::string& directory, HostFileSystem& files) {
+// The exchange directory as the checks see it: opened on the kit's terms,
+// or the fault of opening it.
+struct ExchangeHandle {
+  Folder* folder = nullptr;
+  FileFault fault;
+};
+
+CheckLine requestsFolderLine(const std::string& directory, const ExchangeHandle& exchange) {
   const std::string what = "Requests folder";
-  auto looked = lookAtFolder(what, pathIn(directory, kRequestsFolderName),
-                             "the extension makes the folder with the next request", files);
+  auto looked = lookAtFolder(what, directory, exchange.folder, exchange.fault, kRequestsFolderName,
+                             "the extension makes the folder with the next request");
   if (auto* failed = std::get_if<CheckLine>(&looked)) return std::move(*failed);
   if (!std::get<bool>(looked)) return okLine(what, "none yet; the extension makes it with the first request");
   return okLine(what, "present");
 }
 
-CheckLine hostFoldersLine(const std::string& directory, HostFileSystem& files) {
+CheckLine hostFoldersLine(const std::string& directory, const ExchangeHandle& exchange) {
   const std::string what = "Taken and Rejected folders";
   for (const auto name : {kTakenFolderName, kRejectedFolderName}) {
-    auto looked =
-        lookAtFolder(what, pathIn(directory, name), "skiffwise-host take makes the folder again", files);
+    auto looked = lookAtFolder(what, directory, exchange.folder, exchange.fault, name,
+                               "skiffwise-host take makes the folder again");
     if (auto* failed = std::get_if<CheckLine>(&looked)) return std::move(*failed);
   }
   return okLine(what, "the user's own where present; skiffwise-host take makes them when needed");
 }
 
-CheckLine snapshotLine(const std::string& directory, HostFileSystem& files) {
+CheckLine snapshotLine(const std::string& directory, HostFileSystem& files, const ExchangeHandle& exchange) {
   const std::string what = "snapshot";
   const std::string path = pathIn(directory, kSnapshotFileName);
+  // Read as the extension reads it, by its path.
   const auto verdict = checkSnapshotFile(files, path);
   switch (verdict.kind) {
     case SnapshotVerdict::Kind::menu:
@@ -158,7 +210,8 @@ CheckLine snapshotLine(const std::string& directory, HostFileSystem& files) {
     case SnapshotVerdict::Kind::unreadable:
       break;
   }
-  const auto status = files.status(path);
+  const auto status = exchange.folder ? exchange.folder->status(std::string(kSnapshotFileName))
+                                      : std::variant<FileStatus, FileFault>(exchange.fault);
   if (const auto* found = std::get_if<FileStatus>(&status)) {
     if (found->kind == FileKind::folder) {
       return failLine(
@@ -185,7 +238,7 @@ std::string mendOf(const FileFault& fault) {
     case FileFault::Found::notAFolder:
       return "remove it; the extension and skiffwise-host take make the folders again";
     default:
-      return kGrant;
+      return grantMend(fault);
   }
 }
 
@@ -198,8 +251,104 @@ CheckLine leftoversLine(const std::string& what, const std::vector<std::string>&
   return line;
 }
 
-void requestLines(const std::string& directory, HostFileSystem& files, FileTime now,
-                  const CheckReport& report) {
+// How long ago, or how far ahead of now, a file was modified.
+std::string whenText(FileTime modified, FileTime now) {
+  const auto since = std::chrono::duration_cast<std::chrono::seconds>(ageOf(modified, now));
+  if (since < std::chrono::seconds(0)) return "dated " + ageText(-since) + " ahead";
+  return ageText(since) + " old";
+}
+
+// A leftover in folder as the details name it: shown, its age and its size.
+std::string leftoverText(Folder& folder, const std::string& name, const std::string& shown, FileTime now) {
+  const auto status = folder.status(name);
+  const auto* found = std::get_if<FileStatus>(&status);
+  if (found == nullptr) return shown;
+  return shown + ": " + whenText(found->modified, now) + ", " + sizeText(found->size);
+}
+
+// The Requests folder of the exchange directory, where both are present and fit.
+std::unique_ptr<Folder> openRequests(const std::string& directory, const ExchangeHandle& exchange) {
+  if (exchange.folder == nullptr) return nullptr;
+  auto requests = openFolderIfPresent(*exchange.folder, directory, kRequestsFolderName);
+  auto* present = std::get_if<std::unique_ptr<Folder>>(&requests);
+  return present ? std::move(*present) : nullptr;
+}
+
+// What killed writers left in Requests (named by scan) and killed publishes
+// beside the snapshot, each with its age and size.
+CheckLine temporariesLine(const std::string& directory, Folder* exchange, Folder* requests,
+                          const std::vector<std::string>& inRequests, FileTime now) {
+  std::vector<std::string> details;
+  if (requests != nullptr) {
+    for (const auto& name : inRequests) {
+      details.push_back(leftoverText(*requests, name, pathIn(kRequestsFolderName, name), now));
+    }
+  }
+  std::sort(details.begin(), details.end());
+  const std::size_t ofWrites = details.size();
+  if (exchange != nullptr) {
+    const auto listed = exchange->list();
+    const auto* entries = std::get_if<std::vector<FolderEntry>>(&listed);
+    const auto stale = entries ? staleTemporaries(*exchange, directory, *entries, isPublishTemporaryName, now)
+                               : std::variant<std::vector<std::string>, FileFault>();
+    if (const auto* names = std::get_if<std::vector<std::string>>(&stale)) {
+      for (const auto& name : *names) details.push_back(leftoverText(*exchange, name, name, now));
+    }
+    std::sort(details.begin() + static_cast<std::ptrdiff_t>(ofWrites), details.end());
+  }
+  const std::string what = "temporary files";
+  if (details.empty()) return okLine(what, "none stale");
+  const bool ofPublishes = details.size() > ofWrites;
+  std::string why = std::to_string(details.size()) + " older than " + std::string(kAbandonedAfterWords) +
+                    " or dated more than " + std::string(kAheadAtMostWords) + " ahead, left by ";
+  if (ofWrites > 0) why += "cut-off writes in Requests";
+  if (ofWrites > 0 && ofPublishes) why += " and ";
+  if (ofPublishes) why += "killed publishes";
+  std::string mend = "the next skiffwise-host publish removes them";
+  if (ofWrites > 0) {
+    mend = ofPublishes ? "skiffwise-host take removes those in Requests, as every host application should, "
+                         "and the next skiffwise-host publish the others"
+                       : "skiffwise-host take removes them, as every host application should";
+  }
+  auto line = failLine(what, why, mend);
+  line.details = std::move(details);
+  return line;
+}
+
+// What an entry under a request name is when it is no file of the user's.
+std::optional<std::string> oddKindText(const FileStatus& status) {
+  if (status.kind == FileKind::regular) {
+    if (status.ownedByUser) return std::nullopt;
+    return "a file of another user's";
+  }
+  return kindText(status.kind);
+}
+
+// Entries under request names that no host can take: links, folders,
+// FIFOs and others' files.
+CheckLine oddEntriesLine(Folder* requests) {
+  const std::string what = "unreadable requests";
+  if (requests == nullptr) return okLine(what, "none");
+  const auto listed = requests->list();
+  if (const auto* fault = std::get_if<FileFault>(&listed)) {
+    return failLine(what, "cannot read Requests: " + fault->reason, grantMend(*fault));
+  }
+  std::vector<std::string> odd;
+  for (const auto& entry : std::get<std::vector<FolderEntry>>(listed)) {
+    if (!isRequestFileName(entry.name)) continue;
+    const auto status = requests->status(entry.name);
+    const auto* found = std::get_if<FileStatus>(&status);
+    if (found == nullptr) continue;
+    if (const auto kind = oddKindText(*found)) odd.push_back(entry.name + ": " + *kind);
+  }
+  std::sort(odd.begin(), odd.end());
+  return leftoversLine(what, odd, "none",
+                       "in Requests under request names are not files of the user's, which no host can take",
+                       "remove them, or run skiffwise-host take, which moves them into Rejected");
+}
+
+void requestLines(const std::string& directory, HostFileSystem& files, const ExchangeHandle& exchange,
+                  FileTime now, const CheckReport& report) {
   const std::string what = "requests";
   const auto scanned = scanRequests(files, directory, now);
   if (const auto* fault = std::get_if<FileFault>(&scanned))
@@ -210,8 +359,15 @@ void requestLines(const std::string& directory, HostFileSystem& files, FileTime 
     report(okLine(what, "none waiting"));
   } else {
     const auto oldest = age(waiting.front().modified, now);
-    const auto counted = std::to_string(waiting.size()) + " waiting, the oldest for " + ageText(oldest);
-    if (oldest > kAbandonedAfter) {
+    const auto overdue = std::count_if(waiting.begin(), waiting.end(), [&](const WaitingRequest& request) {
+      return age(request.modified, now) > kAbandonedAfter;
+    });
+    auto counted = std::to_string(waiting.size()) + " waiting, ";
+    if (overdue > 0) {
+      counted += std::to_string(overdue) + " of them longer than " + std::string(kAbandonedAfterWords) + ", ";
+    }
+    counted += "the oldest for " + ageText(oldest);
+    if (overdue > 0) {
       report(failLine(what, "the host application is not taking requests: " + counted,
                       "start the host application, or take them with skiffwise-host take"));
     } else {
@@ -219,28 +375,41 @@ void requestLines(const std::string& directory, HostFileSystem& files, FileTime 
     }
   }
 
-  report(leftoversLine(
-      "temporary files", scan.requests.staleTemporaries, "none stale",
-      "in Requests older than " + std::string(kAbandonedAfterWords) + ", left by cut-off writes",
-      "skiffwise-host take removes them, as every host application should"));
+  const auto requests = openRequests(directory, exchange);
+  report(oddEntriesLine(requests.get()));
+  report(temporariesLine(directory, exchange.folder, requests.get(), scan.requests.staleTemporaries, now));
   const auto& empty = scan.emptyAbandonedClaims;
-  report(leftoversLine(
+  auto taken = leftoversLine(
       "Taken folders", scan.abandonedClaims,
       empty.empty() ? "none whose taker died"
                     : std::to_string(empty.size()) + " whose taker died, empty; the next taker removes them",
       "whose taker died hold requests that nobody takes",
-      "start the host application, or skiffwise-host take, which takes them over"));
+      "start the host application, or skiffwise-host take, which takes them over");
+  // Takers pass them over, so they hinder nothing, but nothing removes them either.
+  if (!scan.strayClaims.empty()) {
+    taken.why += "; " + std::to_string(scan.strayClaims.size()) +
+                 " named like a claim but no taker's folder, which takers pass over";
+    for (const auto& stray : scan.strayClaims) taken.details.push_back(stray.reason);
+  }
+  report(std::move(taken));
 }
 
 }  // namespace
 
 void checkExchange(const std::string& exchangeDirectory, HostFileSystem& files, FileTime now,
                    const CheckReport& report) {
-  report(exchangeDirectoryLine(exchangeDirectory, files));
-  report(requestsFolderLine(exchangeDirectory, files));
-  report(hostFoldersLine(exchangeDirectory, files));
-  report(snapshotLine(exchangeDirectory, files));
-  requestLines(exchangeDirectory, files, now, report);
+  const auto opened = files.openFolder(exchangeDirectory);
+  ExchangeHandle exchange;
+  if (const auto* folder = std::get_if<std::unique_ptr<Folder>>(&opened)) {
+    exchange.folder = folder->get();
+  } else {
+    exchange.fault = std::get<FileFault>(opened);
+  }
+  report(exchangeDirectoryLine(exchangeDirectory, files, opened));
+  report(requestsFolderLine(exchangeDirectory, exchange));
+  report(hostFoldersLine(exchangeDirectory, exchange));
+  report(snapshotLine(exchangeDirectory, files, exchange));
+  requestLines(exchangeDirectory, files, exchange, now, report);
 }
 
 }  // namespace skiffwise

@@ -19,7 +19,7 @@ namespace {
 
 const char* const kBundleWhat = "extension bundle";
 
-// The extension inside each application of the folder, in name order.
+// The extension inside each application of the folder.
 std::variant<std::vector<std::string>, FileFault> embeddedExtensions(HostFileSystem& files,
                                                                      const std::string& folder) {
   auto listed = files.listFolder(folder);
@@ -32,7 +32,6 @@ std::variant<std::vector<std::string>, FileFault> embeddedExtensions(HostFileSys
     const auto* isThere = std::get_if<FileStatus>(&status);
     if (isThere != nullptr && isThere->kind == FileKind::folder) found.push_back(std::move(path));
   }
-  std::sort(found.begin(), found.end());
   return found;
 }
 
@@ -50,20 +49,22 @@ std::variant<std::string, CheckLine> bundleToCheck(const MacCheckSetup& setup, H
     }
     return *setup.bundle;
   }
-  auto found = embeddedExtensions(files, setup.applicationsFolder);
-  const std::string inside = "Contents/PlugIns/" + std::string(kExtensionBundleName);
-  const auto none =
-      skipLine(kBundleWhat, "no application in " + setup.applicationsFolder + " holds " + inside);
-  if (const auto* fault = std::get_if<FileFault>(&found)) {
-    if (fault->error == ENOENT) return none;
-    return failLine(kBundleWhat, "cannot list " + setup.applicationsFolder + ": " + fault->reason, named);
+  std::vector<std::string> bundles;
+  for (const auto& folder : setup.applicationsFolders) {
+    auto found = embeddedExtensions(files, folder);
+    if (const auto* fault = std::get_if<FileFault>(&found)) {
+      if (fault->error == ENOENT) continue;
+      return failLine(kBundleWhat, "cannot list " + folder + ": " + fault->reason, named);
+    }
+    for (auto& bundle : std::get<std::vector<std::string>>(found)) bundles.push_back(std::move(bundle));
   }
-  auto& bundles = std::get<std::vector<std::string>>(found);
-  if (bundles.empty()) return none;
+  std::sort(bundles.begin(), bundles.end());
+  if (bundles.empty()) {
+    return skipLine(kBundleWhat, "no application in " + joined(setup.applicationsFolders, " or ") +
+                                     " holds " + "Contents/PlugIns/" + std::string(kExtensionBundleName));
+  }
   if (bundles.size() > 1) {
-    std::string all;
-    for (const auto& bundle : bundles) all += (all.empty() ? "" : ", ") + bundle;
-    return failLine(kBundleWhat, "several applications hold it: " + all,
+    return failLine(kBundleWhat, "several applications hold it: " + joined(bundles, ", "),
                     "keep one host application, or " + named);
   }
   return std::move(bundles.front());

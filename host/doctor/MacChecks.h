@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "exchange/HostFileSystem.h"
 #include "host/doctor/CheckLine.h"
@@ -11,9 +12,11 @@
 namespace skiffwise {
 
 struct MacCheckSetup {
-  // The extension bundle; none to look for it in applicationsFolder.
+  // The extension bundle; none to look for it in applicationsFolders.
   std::optional<std::string> bundle;
-  std::string applicationsFolder = "/Applications";
+  // Where a host application may be installed: the system's folder and the
+  // user's own.
+  std::vector<std::string> applicationsFolders{"/Applications"};
   bool fix = false;
   // For each outside tool's run.
   std::chrono::milliseconds limit{std::chrono::seconds(30)};

@@ -10,6 +10,11 @@ namespace {
 
 const char* const kWhat = "registration";
 const char* const kNoMatches = "(no matches)";
+// Where pluginkit -e use did not take, the user's own switch; the system's
+// refusal, if that is why, is in the log.
+const char* const kElectInSettings =
+    "switch it on in System Settings > General > Login Items & Extensions > File Providers / Finder; "
+    "should it not stay on, mend what the rejections below name";
 
 using Election = RegisteredCopy::Election;
 using Copies = std::vector<RegisteredCopy>;
@@ -153,19 +158,25 @@ CheckLine lineOf(const Copies& copies, const std::optional<std::string>& bundle,
   const std::string named = !bundle && found.ours != nullptr && !found.ours->path.empty()
                                 ? identifier + " at " + found.ours->path
                                 : identifier;
-  const std::string fixText = fix ? "run " + commandText(*fix) + ", or skiffwise-host doctor --fix" : "";
+  const bool fixDidNotTake =
+      fix && std::find(applied.begin(), applied.end(), commandText(*fix)) != applied.end();
   if (found.ours == nullptr) {
     const std::string why = identifier + " is not registered" + after;
-    if (fix && std::find(applied.begin(), applied.end(), commandText(*fix)) != applied.end()) {
+    if (fixDidNotTake) {
       // pluginkit -a says nothing when the plug-in daemon turns a bundle down.
       return failLine(kWhat, why,
                       "the system turned the bundle down: mend what the rejections below and the bundle's "
                       "checks above name");
     }
-    return failLine(
-        kWhat, why,
-        fix ? fixText : "install the host application in /Applications, or name the bundle with --bundle");
+    return failLine(kWhat, why,
+                    fix ? "run " + commandText(*fix) + ", or skiffwise-host doctor --fix"
+                        : "install the host application in /Applications or ~/Applications, or name the "
+                          "bundle with --bundle");
   }
+  const std::string fixText = !fix ? ""
+                              : fixDidNotTake
+                                  ? kElectInSettings
+                                  : "run " + commandText(*fix) + ", or skiffwise-host doctor --fix";
   switch (found.ours->election) {
     case Election::use:
       return okLine(kWhat, named + " is registered and enabled" + after);

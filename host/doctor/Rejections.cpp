@@ -51,6 +51,15 @@ bool startsWithTimestamp(std::string_view line) {
   return true;
 }
 
+// log show's refusal to a user who is no administrator: "Must be admin to
+// run 'log show'", with EX_USAGE.
+bool refusedForNoAdministrator(const ProgramResult& result) {
+  const auto said = complaintOf(result);
+  return std::any_of(said.begin(), said.end(), [](const std::string& line) {
+    return inLowerCase(line).find("must be admin") != std::string::npos;
+  });
+}
+
 }  // namespace
 
 std::string rejectionPredicate(const std::optional<std::string>& bundle, std::string_view identifier) {
@@ -104,6 +113,12 @@ void checkRejections(const std::optional<std::string>& bundle, const std::string
   auto ran = tools.run(argv, kWhat);
   if (auto* line = std::get_if<CheckLine>(&ran)) return report(std::move(*line));
   const auto& result = std::get<ProgramResult>(ran);
+  if (!result.succeeded() && refusedForNoAdministrator(result)) {
+    return report(skipLine(kWhat,
+                           "only an administrator may read the system log: look from an "
+                           "administrator's account, or with sudo " +
+                               commandText(argv)));
+  }
   if (!result.succeeded()) return report(toolFailed(kWhat, argv, result));
   auto messages = rejectionsIn(result.out, bundle, identifier);
   if (messages.empty()) return report(okLine(kWhat, "none in the last hour of the system log"));

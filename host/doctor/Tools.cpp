@@ -62,6 +62,15 @@ std::string inLowerCase(std::string_view text) {
   return lower;
 }
 
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (const auto& part : parts) {
+    if (!text.empty()) text += separator;
+    text += part;
+  }
+  return text;
+}
+
 std::vector<std::string> linesOf(std::string_view text) {
   constexpr std::string_view kSpace = " \t\r\n";
   std::vector<std::string> lines;

@@ -33,6 +33,9 @@ struct Tools {
 // text with its ASCII capitals made small.
 [[nodiscard]] std::string inLowerCase(std::string_view text);
 
+// The parts with separator between each two.
+[[nodiscard]] std::string joined(const std::vector<std::string>& parts, std::string_view separator);
+
 // Every line of text that holds more than white space, trimmed.
 [[nodiscard]] std::vector<std::string> linesOf(std::string_view text);
 

@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <initializer_list>
 #include <utility>
 
 #include "exchange/FilePath.h"
@@ -15,10 +13,6 @@
 namespace skiffwise {
 
 namespace {
-
-bool isOneOf(int error, std::initializer_list<int> errors) {
-  return std::find(errors.begin(), errors.end(), error) != errors.end();
-}
 
 bool writeAll(SystemCalls& calls, int fd, std::string_view bytes) {
   while (!bytes.empty()) {

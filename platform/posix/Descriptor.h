@@ -22,6 +22,12 @@ class Descriptor {
     if (fd_ >= 0) calls_.close(fd_);
     fd_ = fd;
   }
+  // Gives up the descriptor, for a holder of its own.
+  [[nodiscard]] int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes now, for a caller that needs the outcome: 0 or -1 with errno.
   [[nodiscard]] int close() {
     const int fd = fd_;

@@ -46,6 +46,20 @@ FileKind kindOf(unsigned char type) {
   }
 }
 
+SpecialFile specialOf(unsigned char type) {
+  switch (type) {
+    case DT_FIFO:
+      return SpecialFile::fifo;
+    case DT_SOCK:
+      return SpecialFile::socket;
+    case DT_CHR:
+    case DT_BLK:
+      return SpecialFile::device;
+    default:
+      return SpecialFile::unknown;
+  }
+}
+
 // The entries of the folder open as fd, which is closed in any case; each
 // kind as the entry itself is, asked of status when the listing leaves it
 // open.
@@ -62,7 +76,7 @@ std::variant<std::vector<FolderEntry>, FileFault> entriesOf(
   while (const dirent* entry = readdir(folder)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    FolderEntry found{std::string(name), kindOf(entry->d_type)};
+    FolderEntry found{std::string(name), kindOf(entry->d_type), specialOf(entry->d_type)};
     // Some file systems leave the type to a look of its own.
     if (entry->d_type == DT_UNKNOWN) found.kind = status(found.name).value_or(FileKind::other);
     entries.push_back(std::move(found));
@@ -153,12 +167,37 @@ class PosixFolder final : public Folder {
     return outcomeOf(calls().renameat(fd_.get(), name.c_str(), target->fd_.get(), name.c_str()));
   }
 
+  std::optional<FileFault> moveWithoutReplacing(const std::string& name, Folder& to,
+                                                const std::string& newName) override {
+    auto* target = dynamic_cast<PosixFolder*>(&to);
+    if (target == nullptr) return FileFault{EXDEV, "not a folder of the same file system"};
+    const int into = target->fd_.get();
+    if (calls().renameatNoReplace(fd_.get(), name.c_str(), into, newName.c_str()) == 0) return std::nullopt;
+    if (!isOneOf(errno, {EINVAL, ENOSYS, ENOTSUP, EOPNOTSUPP})) return faultOf(errno);
+    if (calls().linkat(fd_.get(), name.c_str(), into, newName.c_str()) != 0) return faultOf(errno);
+    if (calls().unlinkat(fd_.get(), name.c_str(), 0) == 0) return std::nullopt;
+    // Under both names: the new one goes again, so that the entry is where it was.
+    const int error = errno;
+    static_cast<void>(calls().unlinkat(into, newName.c_str(), 0));
+    return faultOf(error);
+  }
+
   std::optional<FileFault> removeFile(const std::string& name) override {
     return outcomeOf(calls().unlinkat(fd_.get(), name.c_str(), 0));
   }
 
   std::optional<FileFault> removeFolder(const std::string& name) override {
     return outcomeOf(calls().unlinkat(fd_.get(), name.c_str(), AT_REMOVEDIR));
+  }
+
+  std::variant<FileStatus, FileFault> ownStatus() override {
+    struct stat status {};
+    if (calls().fstat(fd_.get(), &status) != 0) return faultOf(errno);
+    return fileStatusOf(status, user_);
+  }
+
+  std::optional<FileFault> checkAccess() override {
+    return outcomeOf(calls().accessat(fd_.get(), ".", R_OK | W_OK | X_OK));
   }
 
   std::variant<std::unique_ptr<FileLock>, FileFault> lockExclusively() override {
@@ -170,9 +209,14 @@ class PosixFolder final : public Folder {
     return std::unique_ptr<FileLock>(std::move(lock));
   }
 
+  // A link count says nothing: HFS+ keeps an open removed folder at two.
   bool removed() override {
-    struct stat status {};
-    return calls().fstat(fd_.get(), &status) != 0 || status.st_nlink == 0;
+    struct stat open {};
+    struct stat named {};
+    return calls().fstat(fd_.get(), &open) != 0 ||
+           calls().fstatat(AT_FDCWD, withoutTrailingSlashes(path_).c_str(), &named, AT_SYMLINK_NOFOLLOW) !=
+               0 ||
+           open.st_dev != named.st_dev || open.st_ino != named.st_ino;
   }
 
   // path: what names the folder in faults. user: the one this process acts
@@ -221,14 +265,6 @@ std::variant<FileStatus, FileFault> PosixHostFileSystem::status(const std::strin
   struct stat status {};
   if (calls_.lstat(path.c_str(), &status) != 0) return faultOf(errno);
   return fileStatusOf(status, calls_.user());
-}
-
-std::optional<FileFault> PosixHostFileSystem::removeFile(const std::string& path) {
-  return outcomeOf(calls_.unlink(path.c_str()));
-}
-
-std::optional<FileFault> PosixHostFileSystem::checkFolderAccess(const std::string& path) {
-  return outcomeOf(calls_.access(path.c_str(), R_OK | W_OK | X_OK));
 }
 
 }  // namespace skiffwise

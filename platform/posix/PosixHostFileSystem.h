@@ -32,8 +32,6 @@ class PosixHostFileSystem : public HostFileSystem, public RandomSource {
   std::variant<std::unique_ptr<Folder>, FileFault> openFolder(const std::string& path) override;
   std::variant<std::vector<FolderEntry>, FileFault> listFolder(const std::string& path) override;
   std::variant<FileStatus, FileFault> status(const std::string& path) override;
-  std::optional<FileFault> removeFile(const std::string& path) override;
-  std::optional<FileFault> checkFolderAccess(const std::string& path) override;
   std::variant<std::unique_ptr<FolderWatch>, FileFault> watchFolder(const std::string& path) override;
 
  private:

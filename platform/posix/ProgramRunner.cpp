@@ -14,7 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <thread>
+#include <variant>
 
 namespace skiffwise {
 
@@ -106,47 +106,59 @@ ProgramResult failure(ProgramResult::Ending ending, const std::string& reason) {
 
 enum class Wait { done, timedOut, failed };
 
-// Reads both streams until they close or the deadline passes.
-Wait readUntilClosed(int out, int err, Clock::time_point deadline, ProgramResult& result) {
-  pollfd streams[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-  std::string* into[2] = {&result.out, &result.err};
-  int open = 2;
-  while (open > 0) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return Wait::timedOut;
-    const int ready = ::poll(streams, 2, static_cast<int>(std::min<long long>(left, INT_MAX)));
-    if (ready < 0 && errno != EINTR) {
-      result.reason = std::string("poll: ") + std::strerror(errno);
-      return Wait::failed;
-    }
-    for (std::size_t i = 0; ready > 0 && i < 2; ++i) {
-      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
-      char buffer[65536];
-      const ssize_t got = ::read(streams[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        const std::size_t room = kKeptOutput - std::min(kKeptOutput, into[i]->size());
-        into[i]->append(buffer, std::min(room, static_cast<std::size_t>(got)));
-      } else if (got == 0 || errno != EINTR) {
-        streams[i].fd = -1;
-        --open;
-      }
+// How often a run whose streams stay open looks whether its program exited.
+constexpr std::chrono::milliseconds kExitLook{10};
+
+// Reads what is ready on the streams still open (those of fd -1 are not),
+// waiting at most wait for some; a stream that closes gets fd -1. Gives
+// whether any was ready, or why it could not look.
+std::variant<bool, std::string> readReady(pollfd (&streams)[2], std::string* const (&into)[2],
+                                          std::chrono::milliseconds wait) {
+  const int ready = ::poll(streams, 2, static_cast<int>(wait.count()));
+  if (ready < 0) {
+    if (errno == EINTR) return true;
+    return std::string("poll: ") + std::strerror(errno);
+  }
+  for (std::size_t i = 0; ready > 0 && i < 2; ++i) {
+    if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+    char buffer[65536];
+    const ssize_t got = ::read(streams[i].fd, buffer, sizeof buffer);
+    if (got > 0) {
+      const std::size_t room = kKeptOutput - std::min(kKeptOutput, into[i]->size());
+      into[i]->append(buffer, std::min(room, static_cast<std::size_t>(got)));
+    } else if (got == 0 || errno != EINTR) {
+      streams[i].fd = -1;
     }
   }
-  return Wait::done;
+  return ready > 0;
 }
 
-// Waits for the child's exit status until the deadline. Its streams are
-// closed by now, so the end is near.
-Wait waitUntil(pid_t child, Clock::time_point deadline, int& status, ProgramResult& result) {
+// Reads both streams until the child exits, then what it wrote before, or
+// until the deadline passes. The run ends with the program, not with its
+// streams: a process that it started may hold them open long after.
+Wait readUntilExit(pid_t child, int out, int err, Clock::time_point deadline, int& status,
+                   ProgramResult& result) {
+  pollfd streams[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+  std::string* const into[2] = {&result.out, &result.err};
+  bool exited = false;
   while (true) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return Wait::timedOut;
+    const auto ready =
+        readReady(streams, into, exited ? std::chrono::milliseconds(0) : std::min(left, kExitLook));
+    if (const auto* fault = std::get_if<std::string>(&ready)) {
+      result.reason = *fault;
+      return Wait::failed;
+    }
+    // Once it exited, what is not ready at once comes from others.
+    if (exited && !std::get<bool>(ready)) return Wait::done;
+    if (exited) continue;
     const pid_t done = ::waitpid(child, &status, WNOHANG);
-    if (done == child) return Wait::done;
     if (done < 0 && errno != EINTR) {
       result.reason = std::string("waitpid: ") + std::strerror(errno);
       return Wait::failed;
     }
-    if (Clock::now() >= deadline) return Wait::timedOut;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    exited = done == child;
   }
 }
 
@@ -198,8 +210,7 @@ ProgramResult PosixProgramRunner::run(const std::vector<std::string>& argv, std:
 
   ProgramResult result;
   int status = 0;
-  auto waited = readUntilClosed(out->read.get(), err->read.get(), deadline, result);
-  if (waited == Wait::done) waited = waitUntil(child, deadline, status, result);
+  const auto waited = readUntilExit(child, out->read.get(), err->read.get(), deadline, status, result);
   if (waited != Wait::done) {
     killAndReap(child);
     result.ending = waited == Wait::timedOut ? Ending::timedOut : Ending::failed;

@@ -26,8 +26,10 @@ class ProgramRunner {
   virtual ~ProgramRunner() = default;
   // Runs argv[0], looked up on PATH unless it holds a "/", with argv as its
   // arguments, each passed as it is: no shell sees them. Standard input is
-  // empty. A run still going after limit is killed with every process it
-  // started in its group.
+  // empty. The run ends when the program exits, with what it wrote until
+  // then: processes that it started and that still hold its streams are
+  // none of the run's. A run still going after limit is killed with every
+  // process in its group, those it started included.
   [[nodiscard]] virtual ProgramResult run(const std::vector<std::string>& argv,
                                           std::chrono::milliseconds limit) = 0;
 };

@@ -19,6 +19,42 @@
 
 namespace skiffwise {
 
+namespace {
+
+#if defined(__linux__)
+constexpr std::uint32_t kFolderEnd = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+constexpr std::uint32_t kEntriesAndEnd = IN_CREATE | IN_MOVED_TO | kFolderEnd;
+#else
+// What a kqueue is told to report is chosen when the watch is registered.
+constexpr std::uint32_t kFolderEnd = 0;
+constexpr std::uint32_t kEntriesAndEnd = 0;
+#endif
+
+// A descriptor that tells of events on the folder at path, without
+// following a link there.
+int watchDescriptor(const char* path, std::uint32_t events) {
+#if defined(__linux__)
+  const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (fd < 0) return -1;
+  if (::inotify_add_watch(fd, path, events) < 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+#elif defined(__APPLE__)
+  static_cast<void>(events);
+  return ::open(path, O_EVTONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+#else
+  static_cast<void>(path), static_cast<void>(events);
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+}  // namespace
+
 // Each call gives before() its chance to fail it first.
 #define SKIFFWISE_FAIL_IF_ASKED(call)            \
   if (const int injected = before(Call::call)) { \
@@ -113,31 +149,13 @@ int SystemCalls::flock(int fd, int operation) {
 
 int SystemCalls::openWatch(const char* path) {
   SKIFFWISE_FAIL_IF_ASKED(openWatch)
-#if defined(__linux__)
-  const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (fd < 0) return -1;
   // The folder's own end is watched too, so that a watcher can follow it.
-  constexpr std::uint32_t kEvents =
-      IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
-  if (::inotify_add_watch(fd, path, kEvents) < 0) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
-#elif defined(__APPLE__)
-  return ::open(path, O_EVTONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-#else
-  static_cast<void>(path);
-  errno = ENOSYS;
-  return -1;
-#endif
+  return watchDescriptor(path, kEntriesAndEnd);
 }
 
-int SystemCalls::access(const char* path, int mode) {
-  SKIFFWISE_FAIL_IF_ASKED(access)
-  return ::access(path, mode);
+int SystemCalls::openEndWatch(const char* path) {
+  SKIFFWISE_FAIL_IF_ASKED(openEndWatch)
+  return watchDescriptor(path, kFolderEnd);
 }
 
 int SystemCalls::openat(int folder, const char* name, int flags, mode_t mode) {
@@ -150,6 +168,11 @@ int SystemCalls::fstatat(int folder, const char* name, struct stat* status, int 
   const int result = ::fstatat(folder, name, status, flags);
   if (result == 0) observed(*status);
   return result;
+}
+
+int SystemCalls::accessat(int folder, const char* name, int mode) {
+  SKIFFWISE_FAIL_IF_ASKED(accessat)
+  return ::faccessat(folder, name, mode, 0);
 }
 
 int SystemCalls::mkdirat(int folder, const char* name, mode_t mode) {
@@ -165,6 +188,24 @@ int SystemCalls::renameat(int fromFolder, const char* from, int toFolder, const 
 int SystemCalls::unlinkat(int folder, const char* name, int flags) {
   SKIFFWISE_FAIL_IF_ASKED(unlinkat)
   return ::unlinkat(folder, name, flags);
+}
+
+int SystemCalls::renameatNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
+  SKIFFWISE_FAIL_IF_ASKED(renameatNoReplace)
+#if defined(__APPLE__)
+  return ::renameatx_np(fromFolder, from, toFolder, to, RENAME_EXCL);
+#elif defined(__linux__)
+  return static_cast<int>(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, RENAME_NOREPLACE));
+#else
+  static_cast<void>(fromFolder), static_cast<void>(from), static_cast<void>(toFolder), static_cast<void>(to);
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+int SystemCalls::linkat(int fromFolder, const char* from, int toFolder, const char* to) {
+  SKIFFWISE_FAIL_IF_ASKED(linkat)
+  return ::linkat(fromFolder, from, toFolder, to, 0);
 }
 
 uid_t SystemCalls::user() const { return ::geteuid(); }

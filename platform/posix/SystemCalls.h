@@ -28,12 +28,15 @@ class SystemCalls {
     getentropy,
     flock,
     openWatch,
-    access,
     openat,
     fstatat,
+    accessat,
     mkdirat,
     renameat,
     unlinkat,
+    renameatNoReplace,
+    linkat,
+    openEndWatch,
   };
 
   virtual ~SystemCalls() = default;
@@ -60,12 +63,21 @@ class SystemCalls {
   // the folder itself goes: an inotify instance watching it on Linux, the
   // folder opened for events only on macOS. A symbolic link is not followed.
   int openWatch(const char* path);
-  int access(const char* path, int mode);
+  // The same for the folder's own end alone (removed or moved away): an
+  // inotify instance on Linux; on macOS the folder opened for events only.
+  int openEndWatch(const char* path);
   int openat(int folder, const char* name, int flags, mode_t mode = 0);
   int fstatat(int folder, const char* name, struct stat* status, int flags);
+  // faccessat with the real user, as access(2) asks.
+  int accessat(int folder, const char* name, int mode);
   int mkdirat(int folder, const char* name, mode_t mode);
   int renameat(int fromFolder, const char* from, int toFolder, const char* to);
   int unlinkat(int folder, const char* name, int flags);
+  // renameat, failing with EEXIST rather than replace to; EINVAL, ENOSYS or
+  // ENOTSUP where the file system cannot do it.
+  int renameatNoReplace(int fromFolder, const char* from, int toFolder, const char* to);
+  // The entry itself, a symbolic link too, never what it leads to.
+  int linkat(int fromFolder, const char* from, int toFolder, const char* to);
   // The user this process acts as (geteuid), who owns what it creates.
   [[nodiscard]] virtual uid_t user() const;
 

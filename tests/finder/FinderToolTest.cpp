@@ -11,6 +11,8 @@
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/MoveRequest.h"
 #include "tests/TemporaryDirectory.h"
+#include "tests/host/Spawn.h"
+#include "tests/support/FileContent.h"
 #include "tests/support/RunProgram.h"
 
 namespace skiffwise {
@@ -264,6 +266,22 @@ TEST_F(FinderTool, FailedWritesToStandardOutputFail) {
       EXPECT_TRUE(result.err.find("cannot write to standard output: ") != std::string::npos) << result.err;
     }
   }
+}
+
+// A file-size limit fails the request's write, said and with nothing left,
+// rather than end the program by its signal.
+TEST_F(FinderTool, AChoiceBeyondTheFileSizeLimitIsAReportedWriteErrorThatLeavesNothing) {
+  publishSample();
+  const std::string err = (scratch.path() / "err").string();
+  // A request longer than the limit, which what is said stays within.
+  const pid_t chooser = spawnProgram({SKIFFWISE_FINDER_PATH, "choose", "--home", home.path().string(),
+                                      "--tag", "0", "/tmp/" + std::string(4000, 'a')},
+                                     {.err = err, .fileSizeLimit = 2000});
+  EXPECT_EQ(exitStatusOf(chooser), 1);
+  const std::string said = fileContent(err).value_or("");
+  EXPECT_NE(said.find("couldn't write request: cannot write "), std::string::npos) << said;
+  EXPECT_NE(said.find(": File too large"), std::string::npos) << said;
+  EXPECT_TRUE(std::filesystem::is_empty(exchange / "Requests"));
 }
 
 // A title can neither forge a line of the tree, nor drive the terminal, nor

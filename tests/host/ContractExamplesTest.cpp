@@ -1,57 +1,42 @@
-// The host contract's table of snapshots says what check says of each.
+// The host contract's tables say what the tools do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "exchange/MoveRequest.h"
+#include "host/NameOrder.h"
 #include "host/SnapshotCheck.h"
 #include "platform/posix/PosixHostFileSystem.h"
 #include "tests/TemporaryDirectory.h"
+#include "tests/host/ContractRows.h"
 #include "tests/host/FileTimes.h"
-#include "tests/support/FileContent.h"
 
 namespace skiffwise {
 namespace {
 
 TEST(ContractExamples, EachDocumentGetsTheVerdictTheContractGives) {
-  const auto contract = fileContent(SKIFFWISE_HOST_CONTRACT);
-  ASSERT_TRUE(contract);
-  const std::regex row(R"(^\| ([^|]+) \| `(.+)` \| `(.+)` \|$)");
   const TemporaryDirectory folder;
   const std::string path = (folder.path() / "example.json").string();
   PosixHostFileSystem files;
-  std::size_t rows = 0;
-  std::istringstream lines(*contract);
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch match;
-    if (!std::regex_match(line, match, row)) continue;
-    ++rows;
-    writeFile(path, match[2]);
-    EXPECT_EQ(checkSnapshotFile(files, path).line, match[3]) << match[1];
+  const auto rows = contractRows(R"(^\| ([^|]+) \| `(.+)` \| `(.+)` \|$)");
+  for (const auto& row : rows) {
+    writeFile(path, row[2]);
+    EXPECT_EQ(checkSnapshotFile(files, path).line, row[3]) << row[1];
   }
-  EXPECT_GE(rows, 20u);
+  EXPECT_GE(rows.size(), 20u);
 }
 
 // The contract's table of members read, object by object.
-std::map<std::string, std::vector<std::string>> membersRead(const std::string& contract) {
-  const std::regex row(R"(^\| (the snapshot|a node|a request) \| (`[a-z]+`(, `[a-z]+`)*) \|$)");
-  const std::regex name("`([a-z]+)`");
+std::map<std::string, std::vector<std::string>> membersRead() {
   std::map<std::string, std::vector<std::string>> read;
-  std::istringstream lines(contract);
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch match;
-    if (!std::regex_match(line, match, row)) continue;
-    const std::string names = match[2];
-    for (std::sregex_iterator it(names.begin(), names.end(), name), end; it != end; ++it) {
-      read[match[1]].push_back((*it)[1]);
-    }
+  for (const auto& row :
+       contractRows(R"(^\| (the snapshot|a node|a request) \| (`[a-z]+`(, `[a-z]+`)*) \|$)")) {
+    read[row[1]] = namesInBackticks(row[2]);
   }
   return read;
 }
@@ -93,9 +78,7 @@ Members membersOf(const std::vector<std::string>& read, const std::string& roots
 // every other member repeats unnoticed, and a member that a reader reads
 // beyond the table would leave the documents built from it unread.
 TEST(ContractExamples, ExactlyTheMembersReadRefuseADocumentWhenRepeated) {
-  const auto contract = fileContent(SKIFFWISE_HOST_CONTRACT);
-  ASSERT_TRUE(contract);
-  const auto read = membersRead(*contract);
+  const auto read = membersRead();
   ASSERT_EQ(read.size(), 3u);
   const auto isRead = [&](const std::string& object, const std::string& name) {
     const auto& names = read.at(object);
@@ -141,6 +124,20 @@ TEST(ContractExamples, ExactlyTheMembersReadRefuseADocumentWhenRepeated) {
       EXPECT_TRUE(std::holds_alternative<MoveRequest>(outcome)) << request[i].first;
     }
   }
+}
+
+// Each row of the contract's table of siblings is in the order that
+// publish --tree gives them, from whichever order they come in.
+TEST(ContractExamples, SiblingsStandInTheContractsOrder) {
+  const auto rows = contractRows(R"(^\| (`[^`]+`( `[^`]+`)+) \|$)");
+  for (const auto& row : rows) {
+    const auto expected = namesInBackticks(row[1]);
+    auto sorted = expected;
+    std::reverse(sorted.begin(), sorted.end());
+    std::sort(sorted.begin(), sorted.end(), comesBefore);
+    EXPECT_EQ(sorted, expected) << row[0];
+  }
+  EXPECT_GE(rows.size(), 10u);
 }
 
 }  // namespace

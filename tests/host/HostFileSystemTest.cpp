@@ -1,5 +1,6 @@
 // The operations of the file interface that only the host side uses, on the
 // real file system and with their system calls failed.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -234,7 +235,6 @@ TEST_F(HostFileSystem, OperationsReportTheOperatingSystemsError) {
       {"status of nothing", ENOENT, errorOf(files.status(at("missing")))},
       {"status of nothing in a folder", ENOENT, errorOf(here->status("missing"))},
       {"move nothing", ENOENT, errorOf(here->moveTo("missing", *full))},
-      {"remove nothing", ENOENT, errorOf(files.removeFile(at("missing")))},
       {"remove nothing in a folder", ENOENT, errorOf(here->removeFile("missing"))},
       {"remove a full folder", ENOTEMPTY, errorOf(here->removeFolder("full"))},
       {"remove a file as a folder", ENOTDIR, errorOf(here->removeFolder("file"))},
@@ -259,13 +259,13 @@ TEST_F(HostFileSystem, InjectedFaultsOfEachCallReachTheCaller) {
   } cases[] = {
       {"list", Call::open, [&](skiffwise::HostFileSystem& f) { return errorOf(f.listFolder(base)); }},
       {"status", Call::lstat, [&](skiffwise::HostFileSystem& f) { return errorOf(f.status(at("file"))); }},
-      {"remove file", Call::unlink,
-       [&](skiffwise::HostFileSystem& f) { return errorOf(f.removeFile(at("file"))); }},
       {"open folder", Call::openat,
        [&](skiffwise::HostFileSystem& f) { return errorOf(f.openFolder(base)); }},
       {"open folder: status", Call::fstat,
        [&](skiffwise::HostFileSystem& f) { return errorOf(f.openFolder(base)); }},
       {"watch", Call::openWatch, [&](skiffwise::HostFileSystem& f) { return errorOf(f.watchFolder(base)); }},
+      {"watch: its holder", Call::openEndWatch,
+       [&](skiffwise::HostFileSystem& f) { return errorOf(f.watchFolder(base)); }},
   };
   // The same of the operations in an open folder.
   const struct {
@@ -286,14 +286,20 @@ TEST_F(HostFileSystem, InjectedFaultsOfEachCallReachTheCaller) {
       {"read", Call::read, [](Folder& f) { return errorOf(f.readFile("file", 10)); }},
       {"lock: open", Call::openat, [](Folder& f) { return errorOf(f.lockExclusively()); }},
       {"lock: flock", Call::flock, [](Folder& f) { return errorOf(f.lockExclusively()); }},
+      {"own status", Call::fstat, [](Folder& f) { return errorOf(f.ownStatus()); }},
+      {"access", Call::accessat, [](Folder& f) { return errorOf(f.checkAccess()); }},
   };
-  const auto opens = [](const FaultInjectingSystemCalls& calls) {
-    return calls.count(Call::open) + calls.count(Call::openat);
+  const Call openings[] = {Call::open, Call::openat, Call::openWatch, Call::openEndWatch};
+  const auto opens = [&](const FaultInjectingSystemCalls& calls) {
+    std::size_t count = 0;
+    for (const Call call : openings) count += calls.count(call);
+    return count;
   };
   // Nothing was done, and no descriptor is left open.
   const auto nothingDone = [&](const char* label, const FaultInjectingSystemCalls& calls, Call failed) {
     EXPECT_TRUE(fs::exists(at("file")) && fs::exists(at("empty")) && !fs::exists(at("new"))) << label;
-    EXPECT_EQ(calls.count(Call::close), opens(calls) - (failed == Call::open || failed == Call::openat))
+    EXPECT_EQ(calls.count(Call::close), opens(calls) - static_cast<std::size_t>(std::count(
+                                                           std::begin(openings), std::end(openings), failed)))
         << label;
   };
   for (const auto& c : cases) {
@@ -420,6 +426,12 @@ TEST_F(HostFileSystem, AFileIsReadInAFolderOnlyWhenItIsARegularFileOfTheUsersOwn
   const auto grown = here->readFile("file", 7);
   ASSERT_TRUE(std::holds_alternative<FileFault>(grown));
   EXPECT_EQ(std::get<FileFault>(grown).found, FileFault::Found::tooLarge);
+  // Grown to the limit and no further, from one byte short of it: read.
+  writeFile(at("file"), "123456");
+  faulty.calls.beforeCall(Call::read, 1, [&] { writeFile(at("file"), "1234567"); });
+  const auto grownToTheLimit = here->readFile("file", 7);
+  ASSERT_TRUE(std::holds_alternative<ByteBuffer>(grownToTheLimit));
+  EXPECT_EQ(std::get<ByteBuffer>(grownToTheLimit).view(), "1234567");
 }
 
 TEST_F(HostFileSystem, ALockIsHeldUntilItsObjectGoesOrItsProcessDies) {
@@ -455,6 +467,36 @@ TEST_F(HostFileSystem, ALockIsHeldUntilItsObjectGoesOrItsProcessDies) {
   close(ready[0]);
   close(ready[1]);
   EXPECT_EQ(errorOf(claim->lockExclusively()), 0);
+}
+
+// A program that the host starts must not keep a claim locked once the
+// taker that held it has died: the lock's descriptor is not inherited.
+TEST_F(HostFileSystem, ALockIsNotHeldByAProgramStartedWhileItWasHeld) {
+  fs::create_directory(at("claim"));
+  const auto claim = opened(files, at("claim"));
+  ASSERT_TRUE(claim);
+  auto held = claim->lockExclusively();
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<FileLock>>(held));
+  // Its end closes at the exec, which is when the program has begun.
+  int started[2];
+  ASSERT_EQ(pipe(started), 0);
+  ASSERT_EQ(fcntl(started[1], F_SETFD, FD_CLOEXEC), 0);
+  const pid_t program = fork();
+  if (program == 0) {
+    execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(program, 0);
+  close(started[1]);
+  char byte = 0;
+  EXPECT_EQ(read(started[0], &byte, 1), 0);
+  close(started[0]);
+  // The program runs on, as a host's child would, once the lock is let go.
+  held = FileFault{};
+  const int lockError = errorOf(claim->lockExclusively());
+  kill(program, SIGKILL);
+  waitpid(program, nullptr, 0);
+  EXPECT_EQ(lockError, 0) << "the started program holds the lock";
 }
 
 std::unique_ptr<FolderWatch> watching(skiffwise::HostFileSystem& files, const std::string& path) {

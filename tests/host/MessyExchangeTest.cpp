@@ -1,13 +1,20 @@
 // The programs against the file system a real user's machine has: folders
 // removed, made again, swapped for links; huge files; other users.
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/inotify.h>
+#include <sys/syscall.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -134,23 +141,185 @@ TEST_F(MessyExchange, AWatchDeliversWhatIsWrittenAfterRequestsWasRemovedMovedOrM
   EXPECT_EQ(exitWithin(watcher, std::chrono::seconds(30)), 0);
 }
 
-TEST_F(MessyExchange, AWatchWhoseExchangeDirectoryGoesExitsOneAndSaysSo) {
+// Both names at once, so that no watcher sees either missing in between.
+void swapEntries(const fs::path& one, const fs::path& other) {
+#if defined(__linux__)
+  ASSERT_EQ(syscall(SYS_renameat2, AT_FDCWD, one.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE), 0);
+#elif defined(__APPLE__)
+  ASSERT_EQ(renamex_np(one.c_str(), other.c_str(), RENAME_SWAP), 0);
+#endif
+}
+
+// A take --watch started on a Requests made for it, once it has printed the
+// request written first to out; -1 when it did not.
+class WatchingExchange : public MessyExchange {
+ protected:
+  pid_t watcherPastItsFirstRequest() {
+    static_cast<void>(files.createFolderWithParents(requests));
+    const pid_t watcher =
+        spawnProgram(command(homeArgs({"take", "--watch"})), {.out = out.string(), .err = err.string()});
+    writeRequest(files, requests, "/first");
+    if (linesWithin(out, 1, std::chrono::seconds(30)).size() == 1) return watcher;
+    kill(watcher, SIGKILL);
+    waitpid(watcher, nullptr, 0);
+    return -1;
+  }
+
+  const fs::path out = scratch.path() / "out";
+  const fs::path err = scratch.path() / "err";
+  PosixHostFileSystem files;
+};
+
+// An exchange directory moved away, removed or made anew is followed by its
+// path; only one that cannot be used any more ends the watch.
+TEST_F(WatchingExchange, AWatchFollowsItsExchangeDirectoryAndEndsOnlyWhenItCannotBeUsed) {
+  const pid_t watcher = watcherPastItsFirstRequest();
+  ASSERT_GT(watcher, 0);
+  const fs::path folder = fs::path(exchange).parent_path();
+
+  fs::rename(folder, home.path() / "Gone");
+  writeRequest(files, requests, "/after-move");
+  ASSERT_EQ(linesWithin(out, 2, std::chrono::seconds(30)).size(), 2u) << "deaf once the folder moved";
+  // The watcher may make Requests again while the folder is being removed.
+  for (std::error_code busy; fs::remove_all(folder, busy), busy;) busy.clear();
+  writeRequest(files, requests, "/after-removal");
+  const auto lines = linesWithin(out, 3, std::chrono::seconds(30));
+  ASSERT_EQ(lines.size(), 3u) << "deaf once the folder was removed";
+  EXPECT_EQ(destOf(lines[2]), "\\/after-removal");
+
+  writeFile(folder.parent_path() / "a file", "");
+  swapEntries(folder.parent_path() / "a file", folder);
+  EXPECT_EQ(exitWithin(watcher, std::chrono::seconds(30)), 1);
+  EXPECT_EQ(fileContent(err).value_or(""), "cannot read " + exchange + ": it is not a folder\n");
+}
+
+// Removed again and again, Requests is made and watched again each time,
+// and a request written between two removals is delivered.
+TEST_F(WatchingExchange, AWatchOutlastsAStormOfRemovals) {
+  const pid_t watcher = watcherPastItsFirstRequest();
+  ASSERT_GT(watcher, 0);
+  const auto until = Clock::now() + std::chrono::seconds(2);
+  while (Clock::now() < until) {
+    std::error_code ignored;
+    fs::remove(requests, ignored);
+  }
+  writeRequest(files, requests, "/after-the-storm");
+  const auto lines = linesWithin(out, 2, std::chrono::seconds(30));
+  ASSERT_EQ(lines.size(), 2u) << fileContent(err).value_or("");
+  EXPECT_EQ(destOf(lines[1]), "\\/after-the-storm");
+  kill(watcher, SIGTERM);
+  EXPECT_EQ(exitWithin(watcher, kWithinASecond), 0);
+  EXPECT_EQ(fileContent(err).value_or(""), "");
+}
+
+// In the same words as a plain take.
+TEST_F(MessyExchange, ARequestsSwappedForALinkEndsAWatchAsItStopsATake) {
+  const TemporaryDirectory outside;
   const fs::path err = scratch.path() / "err";
   PosixHostFileSystem files;
   static_cast<void>(files.createFolderWithParents(requests));
   const pid_t watcher = spawnProgram(command(homeArgs({"take", "--watch"})), {.err = err.string()});
-  // Taking part in the watch once a request was delivered.
   writeRequest(files, requests, "/first");
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (!fs::is_empty(requests) && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  // Moved away, then its Requests removed: a removal the watcher cannot race.
-  fs::rename(fs::path(exchange).parent_path(), home.path() / "Gone");
-  fs::remove_all(home.path() / "Gone" / kRequestsFolderName);
+  fs::create_directory_symlink(outside.path(), pathIn(exchange, "Link"));
+  swapEntries(pathIn(exchange, "Link"), requests);
   EXPECT_EQ(exitWithin(watcher, std::chrono::seconds(30)), 1);
-  EXPECT_TRUE(fileContent(err).value_or("").starts_with("stopped watching: the exchange directory " +
-                                                        exchange + " is gone: "))
+  const std::string said = "cannot read " + requests + ": it is a symbolic link\n";
+  EXPECT_EQ(fileContent(err).value_or(""), said);
+  EXPECT_EQ(run(homeArgs({"take"})).err, said);
+}
+
+// Whatever it does, a blocked write to standard output too (a pipe nobody
+// reads, a host whose mv hangs), a stop signal ends a taker within a
+// second; what it had claimed and not printed whole, the next one prints.
+TEST_F(MessyExchange, ATakeBlockedOnItsOutputEndsWithinASecondOfAStopSignal) {
+  constexpr int kRequests = 1500;
+  PosixHostFileSystem files;
+  for (const bool watching : {false, true}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(std::string(watching ? "--watch, signal " : "signal ") + std::to_string(signal));
+      fs::remove_all(exchange);
+      std::set<std::string> written;
+      static_cast<void>(files.createFolderWithParents(requests));
+      for (int i = 0; i < kRequests; ++i) {
+        const std::string name = *newRequestFileName(files);
+        writeFile(pathIn(requests, name), *writeMoveRequest({"ask", "/d", {std::string(64, 's')}}));
+        written.insert(name);
+      }
+      int pipe[2];
+      ASSERT_EQ(::pipe(pipe), 0);
+      std::vector<std::string> args{"take"};
+      if (watching) args.emplace_back("--watch");
+      const pid_t taker = spawnProgram(command(homeArgs(args)), {.outDescriptor = pipe[1]});
+      close(pipe[1]);
+      // Until it blocks, the pipe full.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const auto asked = Clock::now();
+      kill(taker, signal);
+      EXPECT_EQ(exitWithin(taker, kWithinASecond), 0);
+      EXPECT_LT(Clock::now() - asked, kWithinASecond);
+      std::string printed;
+      std::array<char, 65536> block{};
+      for (ssize_t got; (got = read(pipe[0], block.data(), block.size())) > 0;)
+        printed.append(block.data(), static_cast<std::size_t>(got));
+      close(pipe[0]);
+      const auto next = runWith(homeArgs({"take"}), {});
+      EXPECT_EQ(next.status, 0) << next.err;
+      std::set<std::string> delivered;
+      std::size_t twice = 0;
+      for (const auto& line : linesOf(printed + next.out)) {
+        if (line.size() < 50 || line.back() != '}') continue;
+        if (!delivered.insert(line.substr(9, 41)).second) ++twice;
+      }
+      EXPECT_EQ(delivered, written);
+      // The one in hand at most, printed in part before the stop.
+      EXPECT_LE(twice, 1u);
+    }
+  }
+}
+
+TEST_F(MessyExchange, APublishStoppedBySignalOrFileSizeLimitLeavesNothingBehind) {
+  // Large enough to be written still when the stop comes.
+  const std::string document = (scratch.path() / "large.json").string();
+  writeFile(document,
+            R"({"generated":"2025-03-14T09:26:53Z","roots":[]})" + std::string(std::size_t{64} << 20, ' '));
+  const auto noTemporary = [&] {
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(exchange, none)) {
+      if (entry.path().filename().string().ends_with(".part")) return false;
+    }
+    return true;
+  };
+  PosixHostFileSystem files;
+  static_cast<void>(files.createFolderWithParents(exchange));
+  const fs::path err = scratch.path() / "err";
+  const pid_t limited =
+      spawnProgram(command(homeArgs({"publish", document})), {.err = err.string(), .fileSizeLimit = 1 << 20});
+  EXPECT_EQ(exitStatusOf(limited), 1);
+  EXPECT_TRUE(fileContent(err).value_or("").starts_with("not published: cannot write "))
       << fileContent(err).value_or("");
+  EXPECT_NE(fileContent(err).value_or("").find("File too large"), std::string::npos);
+  EXPECT_TRUE(noTemporary());
+  EXPECT_FALSE(fs::exists(snapshot));
+#if defined(__linux__)
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    // Told the moment the temporary file is made.
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, exchange.c_str(), IN_CREATE), 0);
+    const pid_t publisher = spawnProgram(command(homeArgs({"publish", document})), {.err = err.string()});
+    alignas(inotify_event) std::array<char, 4096> events{};
+    ASSERT_GT(read(watch, events.data(), events.size()), 0);
+    kill(publisher, signal);
+    close(watch);
+    EXPECT_EQ(exitWithin(publisher, std::chrono::seconds(30)), 1);
+    EXPECT_EQ(fileContent(err).value_or(""), "not published: stopped by a signal\n");
+    EXPECT_TRUE(noTemporary());
+    EXPECT_FALSE(fs::exists(snapshot));
+  }
+#endif
 }
 
 TEST_F(MessyExchange, ATerabyteRequestIsRejectedAndTheOneBehindItDelivered) {
@@ -401,7 +570,7 @@ TEST_F(MessyExchange, AnExchangeDirectoryThatCannotBeMadeIsReportedByItsFirstCau
   EXPECT_EQ(publish.err, "not published: " + cause + "\n");
   const auto watch = run(homeArgs({"take", "--watch"}));
   EXPECT_EQ(watch.status, 1);
-  EXPECT_EQ(watch.err, "cannot watch " + requests + ": " + cause + "\n");
+  EXPECT_EQ(watch.err, cause + "\n");
 }
 
 TEST_F(MessyExchange, PublishWritesNothingThroughAnExchangeDirectoryThatIsALink) {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "exchange/JsonText.h"
+#include "host/CaseFoldingTable.h"
+
 namespace skiffwise {
 namespace {
 
@@ -35,6 +38,28 @@ TEST(NameOrder, FoldsCaseComparesNumbersAndBreaksTiesByBytes) {
       {"ss", "ß", "ẞ", "st"},
       {"Strasse", "Straße", "Strast"},
       {"STRASSE", "STRAẞE", "strasse", "straße"},
+      // Every script's capitals, as Unicode's full case folding gives them:
+      // once folded the first letters are equal, and the second decide.
+      {"șa", "Șb", "șc"},
+      {"ệa", "Ệb", "ệc"},
+      {"ǎa", "Ǎb", "ǎc"},
+      {"ǆa", "ǅb", "Ǆc", "ǆd"},
+      {"άa", "Άb", "άc"},
+      {"ώa", "Ώb", "ώc"},
+      {"ґa", "Ґb", "ґc"},
+      {"ѣa", "Ѣb", "ѣc"},
+      {"ӂa", "Ӂb", "ӂc"},
+      {"ffa", "ﬀb", "FFc", "ﬀd"},
+      {"ffia", "ﬃb", "FFIc"},
+      {"ΐa", "ι\u0308\u0301b", "ΐc"},  // one letter folded into three
+      {"µa", "Μb", "μc"},              // the micro sign is "μ"
+      {"sa", "ſb", "Sc"},
+      {"Ꭰa", "ꭰb", "Ꭰc"},  // Cherokee folds to its capitals
+      {"𐐨a", "𐐀b", "𐐨c"},
+      // Nothing is normalized: "é" is not "e" and U+0301.
+      {"e\u0301z", "éa"},
+      // Only ASCII digits make numbers; others are characters.
+      {"a2", "a10", "a١٠", "a٢"},
       // A byte that is not UTF-8 folds to nothing.
       {"t", "\xDF"},
       {"Z", "\xC9", "\xE0"},
@@ -44,6 +69,26 @@ TEST(NameOrder, FoldsCaseComparesNumbersAndBreaksTiesByBytes) {
     std::reverse(shuffled.begin(), shuffled.end());
     std::sort(shuffled.begin(), shuffled.end(), comesBefore);
     EXPECT_EQ(shuffled, expected);
+  }
+}
+
+std::string utf8Of(char32_t c) {
+  std::string text(4, '\0');
+  text.resize(json::putUtf8(text.data(), c));
+  return text;
+}
+
+// Each character of the table is found: equal to its folding once folded,
+// the letters after them decide, whichever way round.
+TEST(NameOrder, FoldsEveryCharacterThatUnicodeFolds) {
+  for (const auto& entry : kCaseFoldings) {
+    const std::string character = utf8Of(entry.character);
+    std::string folded;
+    for (const char32_t c : entry.folded) {
+      if (c != 0) folded += utf8Of(c);
+    }
+    EXPECT_TRUE(comesBefore(character + "a", folded + "b")) << character;
+    EXPECT_TRUE(comesBefore(folded + "a", character + "b")) << character;
   }
 }
 

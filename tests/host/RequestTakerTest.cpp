@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -46,6 +50,7 @@ std::string described(const NextRequest& next) {
   if (const auto* rejected = std::get_if<RejectedRequest>(&next))
     return "rejected " + rejected->name + ": " + rejected->reason;
   if (std::holds_alternative<NoRequest>(next)) return "none";
+  if (const auto* stray = std::get_if<StrayClaim>(&next)) return "stray " + stray->reason;
   return "fault " + std::get<FileFault>(next).reason;
 }
 
@@ -66,8 +71,7 @@ class RequestTakerTest : public testing::Test {
       if (const auto* request = std::get_if<TakenRequest>(&next)) {
         if (const auto fault = taker.done(*request)) ADD_FAILURE() << fault->reason;
       }
-      if (!std::holds_alternative<TakenRequest>(next) && !std::holds_alternative<RejectedRequest>(next))
-        break;
+      if (std::holds_alternative<NoRequest>(next) || std::holds_alternative<FileFault>(next)) break;
     }
     return seen;
   }
@@ -173,10 +177,10 @@ TEST_F(RequestTakerTest, RemovesStaleTemporariesAndLeavesEverythingElse) {
   writeFileModified(pathIn(requests, stale), "{", {kNow.seconds - 601, 0});
   writeFileModified(pathIn(requests, young), "{", {kNow.seconds - 599, 0});
   writeFileModified(pathIn(requests, "notes.txt"), "", {kNow.seconds - 3600, 0});
-  fs::create_directory(pathIn(requests, requestName(3)));
+  fs::create_directory(pathIn(requests, "Notes.json"));
   RequestTaker taker(files, files, exchange);
   EXPECT_EQ(takeAll(taker), std::vector<std::string>{"none"});
-  EXPECT_EQ(namesIn(requests), (std::vector<std::string>{young, requestName(3), "notes.txt"}));
+  EXPECT_EQ(namesIn(requests), (std::vector<std::string>{young, "Notes.json", "notes.txt"}));
   // Nothing to claim, so nothing made.
   EXPECT_FALSE(fs::exists(taken));
 }
@@ -239,8 +243,7 @@ TEST_F(RequestTakerTest, FaultsOfTheExchangeDirectoryReachTheCaller) {
 TEST_F(RequestTakerTest, ARejectThatCannotBeMovedStaysClaimedAndSaysSo) {
   queue(1, "{", {kNow.seconds - 20, 0});
   FaultInjectingFileSystem failing;
-  // The first rename claims; the second would move it to Rejected.
-  failing.calls.fail(Call::renameat, 2, EIO);
+  failing.calls.fail(Call::renameatNoReplace, 1, EIO);
   std::string own;
   {
     RequestTaker taker(failing, failing, exchange);
@@ -463,6 +466,197 @@ TEST_F(MessyFileSystemTest, AStopAskedWhileTheClaimFolderIsMadeIsNoFault) {
   RequestTaker taker(faulty, faulty, exchange, [&] { return stop; });
   EXPECT_EQ(described(taker.next(kNow)), "none");
   EXPECT_EQ(namesIn(requests), std::vector<std::string>{requestName(1)});
+}
+
+// Each is moved itself, never opened nor followed, and said for what it is.
+TEST_F(MessyFileSystemTest, EntriesUnderRequestNamesThatAreNoRegularFilesAreKeptAsideUnread) {
+  writeFile(outsideFile(), requestText("outside"));
+  const struct {
+    const char* kind;
+    std::function<void(const std::string&)> make;
+    std::string reason;
+    fs::file_type type;
+  } cases[] = {
+      {"a link", [&](const std::string& path) { fs::create_symlink(outsideFile(), path); },
+       "it is a symbolic link", fs::file_type::symlink},
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "it is a FIFO",
+       fs::file_type::fifo},
+      {"a socket",
+       [](const std::string& path) {
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         ASSERT_LT(path.size(), sizeof address.sun_path);
+         std::copy(path.begin(), path.end(), address.sun_path);
+         ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         close(fd);
+       },
+       "it is a socket", fs::file_type::socket},
+      {"a folder",
+       [&](const std::string& path) {
+         fs::create_directory(path);
+         writeFile(pathIn(path, requestName(9)), requestText("inside"));
+       },
+       "it is a folder", fs::file_type::directory},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    fs::remove_all(exchange);
+    fs::create_directories(requests);
+    c.make(pathIn(requests, requestName(1)));
+    queue(2, requestText("behind it"), {kNow.seconds + 30, 0});
+    RequestTaker taker(faulty, faulty, exchange);
+    EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"rejected " + requestName(1) + ": " + c.reason,
+                                                        "behind it", "none"}));
+    EXPECT_EQ(namesIn(rejected), std::vector<std::string>{requestName(1)});
+    // The entry itself, as it was.
+    EXPECT_EQ(fs::symlink_status(pathIn(rejected, requestName(1))).type(), c.type);
+    EXPECT_EQ(fileContent(outsideFile()), requestText("outside"));
+    EXPECT_TRUE(fs::is_empty(requests));
+  }
+}
+
+// What a dead taker's folder held is kept aside the same way.
+TEST_F(RequestTakerTest, ADeadTakersEntryThatIsNoRegularFileIsKeptAsideToo) {
+  const std::string dead = pathIn(taken, "fedcba9876543210");
+  fs::create_directories(dead);
+  fs::create_directory_symlink("/", pathIn(dead, requestName(1)));
+  RequestTaker taker(files, files, exchange);
+  EXPECT_EQ(takeAll(taker),
+            (std::vector<std::string>{"rejected " + requestName(1) + ": it is a symbolic link", "none"}));
+  EXPECT_TRUE(fs::is_symlink(pathIn(rejected, requestName(1))));
+  EXPECT_FALSE(fs::exists(dead));
+}
+
+TEST_F(RequestTakerTest, ARequestWithoutSourcesIsRejectedAndAnotherOpDelivered) {
+  queue(1, R"({"op":"ask","dest":"\/d","sources":[]})", {kNow.seconds - 20, 0});
+  queue(2, R"({"op":"copy","dest":"other op","sources":["\/s"]})", {kNow.seconds - 10, 0});
+  RequestTaker taker(files, files, exchange);
+  EXPECT_EQ(takeAll(taker),
+            (std::vector<std::string>{
+                "rejected " + requestName(1) + ": line 1, column 38: sources: expected at least one source",
+                "other op", "none"}));
+  EXPECT_EQ(namesIn(rejected), std::vector<std::string>{requestName(1)});
+}
+
+// A name already in Rejected keeps its file; the newcomer takes the first
+// free numbered name, whether the file system renames without replacing or
+// only links.
+TEST_F(MessyFileSystemTest, RejectedKeepsWhatItHoldsAndTheNewcomerGoesInUnderTheNextFreeName) {
+  for (const int unsupported : {0, EINVAL, ENOSYS}) {
+    SCOPED_TRACE(unsupported);
+    fs::remove_all(exchange);
+    fs::create_directories(rejected);
+    fs::create_directories(requests);
+    writeFile(pathIn(rejected, requestName(1)), "first");
+    writeFile(pathIn(rejected, "00000001-3B4D-4E5F-8A6B-7C8D9E0F1A2B.2.json"), "second");
+    queue(1, "third", {kNow.seconds - 20, 0});
+    FaultInjectingFileSystem linking;
+    if (unsupported != 0) linking.calls.failEvery(Call::renameatNoReplace, unsupported);
+    RequestTaker taker(linking, linking, exchange);
+    EXPECT_EQ(takeAll(taker),
+              (std::vector<std::string>{"rejected " + requestName(1) +
+                                            ": line 1, column 1: invalid literal; kept in " + rejected +
+                                            " as " + "00000001-3B4D-4E5F-8A6B-7C8D9E0F1A2B.3.json",
+                                        "none"}));
+    EXPECT_EQ(fileContent(pathIn(rejected, requestName(1))), "first");
+    EXPECT_EQ(fileContent(pathIn(rejected, "00000001-3B4D-4E5F-8A6B-7C8D9E0F1A2B.2.json")), "second");
+    EXPECT_EQ(fileContent(pathIn(rejected, "00000001-3B4D-4E5F-8A6B-7C8D9E0F1A2B.3.json")), "third");
+    EXPECT_EQ(linking.calls.count(Call::renameat), 1u) << "a plain rename, which replaces, was made";
+  }
+}
+
+// Without a rename that cannot replace, a folder cannot be linked: it stays
+// claimed, and says so.
+TEST_F(MessyFileSystemTest, AFolderThatCannotBeMovedWithoutReplacingStaysClaimed) {
+  fs::create_directory(pathIn(requests, requestName(1)));
+  faulty.calls.failEvery(Call::renameatNoReplace, ENOSYS);
+  RequestTaker taker(faulty, faulty, exchange);
+  const std::string said = described(taker.next(kNow));
+  const std::string own = pathIn(taken, namesIn(taken).at(0));
+  EXPECT_EQ(said, "rejected " + requestName(1) + ": it is a folder; it stays in " + own +
+                      ": cannot move it to " + rejected + ": " + std::strerror(EPERM));
+  EXPECT_EQ(namesIn(own), std::vector<std::string>{requestName(1)});
+}
+
+// A link, a file, a FIFO or another user's folder named like a claim is
+// said once, never followed, never touched, and stops nothing.
+TEST_F(MessyFileSystemTest, AStrayEntryNamedLikeAClaimIsSkippedWithAWarning) {
+  const std::string stray = pathIn(taken, "0123456789abcdef");
+  fs::create_directories(outside.path() / "claim");
+  writeFile(outside.path() / "claim" / requestName(5), requestText("outside claim"));
+  const struct {
+    const char* kind;
+    std::function<void(FaultInjectingFileSystem&)> make;
+    std::string reason;
+  } cases[] = {
+      {"a link",
+       [&](FaultInjectingFileSystem&) { fs::create_directory_symlink(outside.path() / "claim", stray); },
+       "it is a symbolic link"},
+      {"a file", [&](FaultInjectingFileSystem&) { writeFile(stray, requestText("file")); },
+       "it is not a folder"},
+      {"a FIFO", [&](FaultInjectingFileSystem&) { ASSERT_EQ(mkfifo(stray.c_str(), 0600), 0); },
+       "it is not a folder"},
+      {"another user's folder",
+       [&](FaultInjectingFileSystem& on) {
+         fs::create_directories(stray);
+         writeFile(pathIn(stray, requestName(6)), requestText("theirs"));
+         on.calls.belongToAnotherUser(stray);
+       },
+       "it belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    fs::remove_all(exchange);
+    fs::create_directories(taken);
+    fs::create_directories(requests);
+    FaultInjectingFileSystem foreign;
+    c.make(foreign);
+    queue(1, requestText("first"), {kNow.seconds - 20, 0});
+    RequestTaker taker(foreign, foreign, exchange);
+    EXPECT_EQ(takeAll(taker),
+              (std::vector<std::string>{"stray " + stray + ": " + c.reason, "first", "none"}));
+    queue(2, requestText("second"), {kNow.seconds - 10, 0});
+    // Told once only.
+    EXPECT_EQ(takeAll(taker), (std::vector<std::string>{"second", "none"}));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(stray)));
+    EXPECT_EQ(namesIn((outside.path() / "claim").string()), std::vector<std::string>{requestName(5)});
+    if (fs::is_directory(fs::symlink_status(stray))) {
+      EXPECT_EQ(namesIn(stray), std::vector<std::string>{requestName(6)});
+    }
+  }
+}
+
+// A taker that died after this one started: its claim is delivered as soon
+// as Requests is found empty, without a restart.
+TEST_F(RequestTakerTest, ClaimsOfATakerThatDiedMeanwhileAreTakenOverWhenRequestsIsEmpty) {
+  RequestTaker running(files, files, exchange);
+  EXPECT_EQ(takeAll(running), std::vector<std::string>{"none"});
+  {
+    // Another taker claims and dies before it delivers.
+    queue(1, requestText("stranded"), {kNow.seconds - 20, 0});
+    RequestTaker dying(files, files, exchange);
+    ASSERT_EQ(described(dying.next(kNow)), "stranded");
+  }
+  EXPECT_EQ(takeAll(running), (std::vector<std::string>{"stranded", "none"}));
+  EXPECT_EQ(namesIn(taken).size(), 1u);
+}
+
+// Moved away, the folder is no longer the one its path names, whatever its
+// link count says.
+TEST_F(RequestTakerTest, AFolderMovedAwayOrMadeAnewCountsAsRemoved) {
+  const std::string path = pathIn(exchange, "Kept");
+  fs::create_directories(path);
+  auto opened = files.openFolder(path);
+  auto& folder = std::get<std::unique_ptr<Folder>>(opened);
+  EXPECT_FALSE(folder->removed());
+  fs::rename(path, pathIn(exchange, "Elsewhere"));
+  EXPECT_TRUE(folder->removed());
+  fs::create_directories(path);
+  EXPECT_TRUE(folder->removed());
+  fs::remove(path);
+  fs::rename(pathIn(exchange, "Elsewhere"), path);
+  EXPECT_FALSE(folder->removed());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -87,8 +89,6 @@ TEST_F(RequestsScanTest, OnlyTemporariesOlderThanTenMinutesAreStaleAndOtherFiles
       {kA + ".part", "file"},                                 // not hidden
       {".menu-snapshot.json.0123456789abcdef.part", "file"},
       {std::string(".").append(kC, 0, 40).append(".part"), "file"},
-      {kC, "folder"},
-      {std::string("3").append(kA, 1), "link"},
       {"." + kC + ".part", "link"},
   };
   for (const auto& u : unrelated) {
@@ -100,6 +100,19 @@ TEST_F(RequestsScanTest, OnlyTemporariesOlderThanTenMinutesAreStaleAndOtherFiles
   const auto scan = scanned();
   EXPECT_TRUE(scan.waiting.empty());
   EXPECT_EQ(scan.staleTemporaries, std::vector<std::string>{oldTemporary});
+}
+
+// Under a request name, whatever is there waits, with its kind as listed,
+// so that the taker keeps it aside rather than passing it over for good.
+TEST_F(RequestsScanTest, AnEntryOfAnyKindUnderARequestNameWaitsWithItsKind) {
+  fs::create_directory(pathIn(requests, kA));
+  fs::create_symlink("/nowhere", pathIn(requests, kB));
+  ASSERT_EQ(mkfifo(pathIn(requests, kC).c_str(), 0600), 0);
+  std::vector<std::pair<std::string, FileKind>> found;
+  for (const auto& waiting : scanned().waiting) found.emplace_back(waiting.name, waiting.kind);
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, FileKind>>{
+                       {kA, FileKind::folder}, {kB, FileKind::symbolicLink}, {kC, FileKind::other}}));
+  EXPECT_EQ(scanned().waiting.back().special, SpecialFile::fifo);
 }
 
 TEST_F(RequestsScanTest, AMissingFolderHoldsNothingAndOneThatCannotBeReadIsAFault) {
@@ -159,15 +172,16 @@ TEST_F(RequestsScanTest, AClaimIsAbandonedExactlyWhenItsLockCanBeGot) {
 
   // The scan let its lock go again; lockAbandonedClaims keeps it.
   auto claims = lockAbandonedClaims(*opened(files, taken), taken);
-  ASSERT_TRUE(std::holds_alternative<std::vector<AbandonedClaim>>(claims));
-  ASSERT_EQ(std::get<std::vector<AbandonedClaim>>(claims).size(), 1u);
+  ASSERT_TRUE(std::holds_alternative<AbandonedClaims>(claims));
+  ASSERT_EQ(std::get<AbandonedClaims>(claims).claims.size(), 1u);
   const auto again = opened(files, pathIn(taken, kDead))->lockExclusively();
   ASSERT_TRUE(std::holds_alternative<FileFault>(again));
   EXPECT_EQ(std::get<FileFault>(again).error, EWOULDBLOCK);
 }
 
 // Nothing below a folder that is a link or another user's is looked at,
-// let alone locked, moved or removed.
+// let alone locked, moved or removed; one named like a claim is a stray,
+// which stops nothing.
 TEST_F(RequestsScanTest, FoldersThatAreLinksOrAnotherUsersAreRefused) {
   TemporaryDirectory outside;
   const struct {
@@ -178,13 +192,12 @@ TEST_F(RequestsScanTest, FoldersThatAreLinksOrAnotherUsersAreRefused) {
   } cases[] = {
       {"Requests a link", requests, true, "cannot read " + requests + ": it is a symbolic link"},
       {"Taken a link", taken, true, "cannot read " + taken + ": it is a symbolic link"},
-      {"a claim a link", pathIn(taken, kDead), true,
-       "cannot read " + pathIn(taken, kDead) + ": it is a symbolic link"},
+      {"a claim a link", pathIn(taken, kDead), true, pathIn(taken, kDead) + ": it is a symbolic link"},
       {"Requests another user's", requests, false,
        "cannot read " + requests + ": it belongs to another user"},
       {"Taken another user's", taken, false, "cannot read " + taken + ": it belongs to another user"},
       {"a claim another user's", pathIn(taken, kDead), false,
-       "cannot read " + pathIn(taken, kDead) + ": it belongs to another user"},
+       pathIn(taken, kDead) + ": it belongs to another user"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,7 +213,15 @@ TEST_F(RequestsScanTest, FoldersThatAreLinksOrAnotherUsersAreRefused) {
       faulty.calls.belongToAnotherUser(c.folder);
     }
     const auto scan = scanRequests(faulty, exchange, kNow);
-    ASSERT_TRUE(std::holds_alternative<FileFault>(scan));
+    if (const auto* found = std::get_if<RequestsScan>(&scan)) {
+      ASSERT_EQ(found->strayClaims.size(), 1u);
+      EXPECT_EQ(found->strayClaims[0].reason, c.reason);
+      EXPECT_EQ(found->strayClaims[0].found,
+                c.link ? FileFault::Found::symbolicLink : FileFault::Found::otherOwner);
+      EXPECT_TRUE(found->abandonedClaims.empty() && found->emptyAbandonedClaims.empty());
+      continue;
+    }
+    EXPECT_FALSE(c.folder == pathIn(taken, kDead)) << "a stray claim stopped the scan";
     EXPECT_EQ(std::get<FileFault>(scan).reason, c.reason);
     EXPECT_EQ(std::get<FileFault>(scan).found,
               c.link ? FileFault::Found::symbolicLink : FileFault::Found::otherOwner);

@@ -85,6 +85,14 @@ TEST_F(SnapshotPublisher, InstallsTheDocumentAsWrittenAndMakesTheFolder) {
   EXPECT_EQ(treeOf(exchange).size(), 1u);
 }
 
+// Others' write access is the doctor's to fail, not a fault of the folder.
+TEST_F(SnapshotPublisher, PublishesIntoAFolderThatOthersCanWrite) {
+  fs::create_directories(exchange);
+  fs::permissions(exchange, fs::perms(0777));
+  ASSERT_EQ(publish(documentOf("new", 1)).kind, PublishOutcome::Kind::published);
+  EXPECT_EQ(published(), documentOf("new", 1));
+}
+
 TEST_F(SnapshotPublisher, ASnapshotWithoutRootsIsPublishedWithItsVerdict) {
   const auto outcome = publish(snapshotText(""));
   EXPECT_EQ(outcome.kind, PublishOutcome::Kind::published);
@@ -189,19 +197,27 @@ TEST_F(SnapshotPublisher, AFailedInstallLeavesTheOldSnapshotAndNoTemporary) {
   }
 }
 
-TEST_F(SnapshotPublisher, RemovesItsOwnTemporariesOlderThanTenMinutesOnly) {
+// Those older than ten minutes, and those dated more than five minutes
+// ahead, which would otherwise never grow old.
+TEST_F(SnapshotPublisher, RemovesItsOwnTemporariesOlderThanTenMinutesOrDatedFarAheadOnly) {
   fs::create_directories(exchange);
   const std::string old = ".menu-snapshot.json.0123456789abcdef.part";
   const std::string young = ".menu-snapshot.json.fedcba9876543210.part";
+  const std::string ahead = ".menu-snapshot.json.00000000ffffffff.part";
+  const std::string farAhead = ".menu-snapshot.json.ffffffff00000000.part";
   const std::vector<std::string> others = {
       ".menu-snapshot.json.part", ".menu-snapshot.json.0123456789ABCDEF.part",
       ".menu-snapshot.json.0123456789abcde.part", "menu-snapshot.json.0123456789abcdef.part"};
   writeFileModified(exchange + old, "{", {kNow.seconds - 601, 0});
   writeFileModified(exchange + young, "{", {kNow.seconds - 599, 0});
+  writeFileModified(exchange + ahead, "{", {kNow.seconds + 299, 0});
+  writeFileModified(exchange + farAhead, "{", {kNow.seconds + 301, 0});
   for (const auto& other : others) writeFileModified(exchange + other, "{", {kNow.seconds - 3600, 0});
   ASSERT_EQ(publish(documentOf("new", 1)).kind, PublishOutcome::Kind::published);
   EXPECT_FALSE(fs::exists(exchange + old));
   EXPECT_TRUE(fs::exists(exchange + young));
+  EXPECT_TRUE(fs::exists(exchange + ahead));
+  EXPECT_FALSE(fs::exists(exchange + farAhead));
   for (const auto& other : others) EXPECT_TRUE(fs::exists(exchange + other)) << other;
   EXPECT_TRUE(isPublishTemporaryName(old));
 }

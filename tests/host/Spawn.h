@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@ struct Streams {
   std::string err = "/dev/null";
   // When set, standard output is this descriptor instead of out.
   int outDescriptor = -1;
+  // When set, the largest file the program may write (ulimit -f), in bytes.
+  rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
 // Starts argv (argv[0] a path) with its standard streams on the files
@@ -34,6 +37,8 @@ inline pid_t spawnProgram(const std::vector<std::string>& argv, const Streams& s
                         : open(streams.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    const rlimit limit{streams.fileSizeLimit, streams.fileSizeLimit};
+    if (streams.fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     execv(args[0], args.data());
     _exit(127);
   }

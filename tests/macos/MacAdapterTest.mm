@@ -1,11 +1,10 @@
 // The macOS adapter on the real frameworks: what MacPlatform and its
 // wrappers hand AppKit and Foundation, and what they make of what comes back.
 //
-// Left out, since they work only inside an extension process that Finder
-// talks to: the principal class, whose FIFinderSync base comes up only
-// there, and the Finder Sync controller itself, in whose place
-// +defaultController gives a recording object. Opening an application would
-// launch it, so the workspace's open call is recorded instead.
+// The Finder Sync controller works only inside an extension process that
+// Finder talks to, so +defaultController gives a recording object; opening
+// an application would launch it, so the workspace's open call is recorded
+// instead.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,40 +15,48 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #import <AppKit/AppKit.h>
 #import <FinderSync/FinderSync.h>
+#import <UniformTypeIdentifiers/UniformTypeIdentifiers.h>
 #import <objc/runtime.h>
 
 #include "platform/macos/MacMenu.h"
 #include "platform/macos/MacPlatform.h"
 #include "platform/macos/StringBridge.h"
 #include "tests/TemporaryDirectory.h"
-
-@interface RecordingController : NSObject
-@property(nonatomic, strong) NSSet<NSURL*>* directoryURLs;
-@property(nonatomic, strong) NSArray<NSURL*>* selectedItemURLs;
-@end
-
-@implementation RecordingController
-@end
+#import "tests/macos/FrameworkStandIns.h"
 
 namespace skiffwise {
 namespace {
 
-// A block in place of a method's implementation while this lives.
-class Substitution {
+// Every content type that the workspace was asked an icon for, from before
+// the first test on: the process makes its folder icon once, in whichever
+// test first needs it.
+class IconTypes final : public testing::Environment {
  public:
-  Substitution(Method method, id block)
-      : method_(method), original_(method_setImplementation(method, imp_implementationWithBlock(block))) {}
-  Substitution(const Substitution&) = delete;
-  Substitution& operator=(const Substitution&) = delete;
-  ~Substitution() { imp_removeBlock(method_setImplementation(method_, original_)); }
+  static std::vector<UTType*>& asked() {
+    static std::vector<UTType*> types;
+    return types;
+  }
+
+  void SetUp() override {
+    Method method = class_getInstanceMethod([NSWorkspace class], @selector(iconForContentType:));
+    using Original = NSImage* (*)(id, SEL, UTType*);
+    const auto original = reinterpret_cast<Original>(method_getImplementation(method));
+    recording_.emplace(method, ^NSImage*(id workspace, UTType* type) {
+      asked().push_back(type);
+      return original(workspace, @selector(iconForContentType:), type);
+    });
+  }
+  void TearDown() override { recording_.reset(); }
 
  private:
-  Method method_;
-  IMP original_;
+  std::optional<Substitution> recording_;
 };
+
+[[maybe_unused]] testing::Environment* const iconTypes = testing::AddGlobalTestEnvironment(new IconTypes);
 
 NSMenuItem* nsItem(const std::unique_ptr<MenuItem>& item) {
   return static_cast<const MacMenuItem&>(*item).nsItem();
@@ -159,10 +166,14 @@ TEST_F(MacAdapter, OneFolderIconOfSixteenPointsServesEveryItemOfTheProcess) {
   ASSERT_TRUE(image != nil);
   EXPECT_EQ(image.size.width, 16.0);
   EXPECT_EQ(image.size.height, 16.0);
+  // The workspace's icon for folders, not for another type.
+  ASSERT_FALSE(IconTypes::asked().empty());
+  for (UTType* type : IconTypes::asked()) EXPECT_TRUE([type isEqual:UTTypeFolder]);
   // A second principal object's platform shows the very same image.
   NSObject* otherPrincipal = [[NSObject alloc] init];
   MacPlatform other{otherPrincipal};
-  EXPECT_EQ(other.folderIcon(), icon);
+  ASSERT_NE(other.folderIcon(), nullptr);
+  EXPECT_TRUE(nsImage(other.folderIcon()) == image);
 
   auto first = platform.makeItem("Work", Action::destinationChosen, "");
   auto second = platform.makeItem("Photos", Action::destinationChosen, "");
@@ -211,16 +222,8 @@ TEST(MacStrings, TextsCrossToNSStringAndBack) {
 
 class MacFinderSync : public MacAdapter {
  protected:
-  MacFinderSync() {
-    RecordingController* recording = controller;
-    defaultController.emplace(
-        class_getClassMethod([FIFinderSyncController class], @selector(defaultController)), ^id(id) {
-          return recording;
-        });
-  }
-
-  RecordingController* controller = [[RecordingController alloc] init];
-  std::optional<Substitution> defaultController;
+  RecordedController finder;
+  RecordingController* const controller = finder.controller;
 };
 
 TEST_F(MacFinderSync, SelectedURLsGiveThePathsThatNSURLGives) {
@@ -254,28 +257,8 @@ TEST_F(MacFinderSync, TheDirectoryURLsReachTheControllerAsFileURLs) {
 
 class MacWorkspace : public MacAdapter {
  protected:
-  struct Opened {
-    int calls = 0;
-    NSURL* url;
-    NSWorkspaceOpenConfiguration* configuration;
-    void (^completionHandler)(NSRunningApplication*, NSError*);
-  };
-
-  MacWorkspace() {
-    Opened* record = &opened;
-    openCall.emplace(class_getInstanceMethod([NSWorkspace class], @selector
-                                             (openApplicationAtURL:configuration:completionHandler:)),
-                     ^(id, NSURL* url, NSWorkspaceOpenConfiguration* configuration,
-                       void (^completionHandler)(NSRunningApplication*, NSError*)) {
-                       ++record->calls;
-                       record->url = url;
-                       record->configuration = configuration;
-                       record->completionHandler = completionHandler;
-                     });
-  }
-
-  Opened opened;
-  std::optional<Substitution> openCall;
+  RecordedOpening workspace;
+  RecordedOpening::Opened& opened = workspace.opened;
 };
 
 TEST_F(MacWorkspace, AnApplicationOpensAtItsURLActivatedOnlyWhenAsked) {

@@ -148,21 +148,28 @@ TEST_F(SampleHost, WhatItCannotPublishEndsIt) {
 }
 
 #if defined(SKIFFWISE_SAMPLE_HOST)
-// The executable as it is laid out here, beside the sample in Resources.
+// The executable as it is laid out here, beside the sample in Resources,
+// started by its own path or through a link in another folder: it finds its
+// Resources from where it is, not from how it was named.
 TEST_F(SampleHost, TheProgramPublishesTheSampleFromItsResourcesUntilTerminated) {
-  const std::string err = (root.path() / "err").string();
-  const pid_t child =
-      spawnProgram({SKIFFWISE_SAMPLE_HOST, "--home", (root.path() / "home").string()}, {.err = err});
-  const std::string snapshot = exchange + std::string(kSnapshotFileName);
-  for (int tries = 0; tries < 1000 && !fs::exists(requests); ++tries) std::this_thread::sleep_for(10ms);
-  // Its watch begins right after it makes Requests.
-  std::this_thread::sleep_for(200ms);
-  kill(child, SIGTERM);
-  EXPECT_EQ(exitStatusOf(child), 0);
-  EXPECT_EQ(fileContent(snapshot), fileContent(setup.snapshotFile));
-  const auto said = fileContent(err).value_or("");
-  EXPECT_TRUE(said.starts_with("Skiffwise: published ")) << said;
-  EXPECT_TRUE(said.ends_with("Skiffwise: quitting\n")) << said;
+  const std::string link = (root.path() / "Skiffwise").string();
+  fs::create_symlink(SKIFFWISE_SAMPLE_HOST, link);
+  for (const std::string& program : {std::string(SKIFFWISE_SAMPLE_HOST), link}) {
+    SCOPED_TRACE(program);
+    fs::remove_all(exchange);
+    const std::string err = (root.path() / "err").string();
+    const pid_t child = spawnProgram({program, "--home", (root.path() / "home").string()}, {.err = err});
+    const std::string snapshot = exchange + std::string(kSnapshotFileName);
+    for (int tries = 0; tries < 1000 && !fs::exists(requests); ++tries) std::this_thread::sleep_for(10ms);
+    // Its watch begins right after it makes Requests.
+    std::this_thread::sleep_for(200ms);
+    kill(child, SIGTERM);
+    EXPECT_EQ(exitStatusOf(child), 0);
+    EXPECT_EQ(fileContent(snapshot), fileContent(setup.snapshotFile));
+    const auto said = fileContent(err).value_or("");
+    EXPECT_TRUE(said.starts_with("Skiffwise: published ")) << said;
+    EXPECT_TRUE(said.ends_with("Skiffwise: quitting\n")) << said;
+  }
 }
 #endif
 

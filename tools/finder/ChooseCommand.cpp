@@ -5,15 +5,15 @@
 #include <new>
 #include <string>
 
+#include "exchange/HostBundleIdentifier.h"
 #include "exchange/PrintableText.h"
 #include "extension/FinderSyncExtension.h"
-#include "exchange/HostBundleIdentifier.h"
 #include "tools/finder/Commands.h"
 #include "tools/finder/MenuPrinting.h"
 #include "tools/finder/Numbers.h"
 #include "tools/finder/RecordingFileSystem.h"
 #include "tools/finder/StandInSetup.h"
-#include "tools/finder/StandardOutput.h"
+#include "tools/support/StandardOutput.h"
 
 namespace skiffwise::finder {
 

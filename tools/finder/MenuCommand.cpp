@@ -9,7 +9,7 @@
 #include "tools/finder/MenuPrinting.h"
 #include "tools/finder/RecordingFileSystem.h"
 #include "tools/finder/StandInSetup.h"
-#include "tools/finder/StandardOutput.h"
+#include "tools/support/StandardOutput.h"
 
 namespace skiffwise::finder {
 

@@ -3,7 +3,7 @@
 #include "platform/posix/PosixHostFileSystem.h"
 #include "tools/host/Commands.h"
 #include "tools/host/ExchangeDirectoryOption.h"
-#include "tools/host/StandardOutput.h"
+#include "tools/support/StandardOutput.h"
 
 namespace skiffwise::host {
 
@@ -16,7 +16,7 @@ int runCheck(const CheckOptions& options) {
     warn(verdict.line);
     return 1;
   }
-  return printLine(verdict.line) ? 0 : 1;
+  return writeToStandardOutput(verdict.line, "\n") ? 0 : 1;
 }
 
 }  // namespace skiffwise::host

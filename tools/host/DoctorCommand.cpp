@@ -12,7 +12,7 @@
 #include "platform/posix/PosixHostFileSystem.h"
 #include "platform/posix/ProgramRunner.h"
 #include "tools/host/ExchangeDirectoryOption.h"
-#include "tools/host/StandardOutput.h"
+#include "tools/support/StandardOutput.h"
 
 namespace skiffwise::host {
 
@@ -69,6 +69,9 @@ int runDoctor(const DoctorOptions& options) {
     std::error_code unresolved;
     const auto real = std::filesystem::canonical(*options.bundle, unresolved);
     setup.mac.bundle = unresolved ? *options.bundle : real.string();
+  }
+  if (const auto home = userHomeFor(options.home); !home.empty()) {
+    setup.mac.applicationsFolders.push_back(pathIn(home, "Applications"));
   }
   setup.mac.fix = options.fix;
   PosixHostFileSystem files;

@@ -8,11 +8,11 @@ namespace skiffwise::host {
 struct DoctorOptions {
   std::optional<std::string> home;
   // The extension bundle; by default the one inside the host application in
-  // /Applications.
+  // /Applications or the home's Applications.
   std::optional<std::string> bundle;
   bool fix = false;
   // Off macOS: Nautilus's extension folder; by default the one that
-  // pkg-config named when the module was built, and without one no check.
+  // the module was built to install into, and without one no check.
   std::optional<std::string> nautilusExtensions;
 };
 

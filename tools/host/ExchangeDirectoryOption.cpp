@@ -12,11 +12,14 @@ std::string exchangeDirectoryFor(const std::optional<std::string>& home) {
   const char* dataHomeVariable = std::getenv("XDG_DATA_HOME");
   const auto dataHome =
       dataHomeVariable != nullptr ? std::optional<std::string_view>(dataHomeVariable) : std::nullopt;
-  if (const auto entry = lookUpRealUser(); entry && entry->home) {
-    return exchangeDirectoryPath(*entry->home, dataHome);
-  }
+  return exchangeDirectoryPath(userHomeFor(std::nullopt), dataHome);
+}
+
+std::string userHomeFor(const std::optional<std::string>& home) {
+  if (home) return *home;
+  if (const auto entry = lookUpRealUser(); entry && entry->home) return *entry->home;
   const char* processHome = std::getenv("HOME");
-  return exchangeDirectoryPath(processHome != nullptr ? processHome : "", dataHome);
+  return processHome != nullptr ? processHome : "";
 }
 
 }  // namespace skiffwise::host

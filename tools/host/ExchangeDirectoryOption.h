@@ -10,4 +10,8 @@ namespace skiffwise::host {
 // database's home, then $HOME, or on Linux under $XDG_DATA_HOME.
 [[nodiscard]] std::string exchangeDirectoryFor(const std::optional<std::string>& home);
 
+// --home DIR when given, otherwise the user database's home, then $HOME;
+// empty when there is none.
+[[nodiscard]] std::string userHomeFor(const std::optional<std::string>& home);
+
 }  // namespace skiffwise::host

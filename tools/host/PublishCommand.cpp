@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +14,11 @@
 #include "host/HostPaths.h"
 #include "host/SnapshotPublisher.h"
 #include "platform/posix/PosixHostFileSystem.h"
+#include "platform/posix/SystemCalls.h"
 #include "tools/host/Commands.h"
 #include "tools/host/ExchangeDirectoryOption.h"
-#include "tools/host/StandardOutput.h"
+#include "tools/support/StandardOutput.h"
+#include "tools/support/StopSignals.h"
 
 namespace skiffwise::host {
 
@@ -24,6 +27,18 @@ namespace {
 struct Document {
   std::variant<WholeFile, FileFault> file;
   std::string path;
+};
+
+// The system's calls until a stop is asked; from then on nothing more is
+// read, written, flushed, made or named, only closed and removed, so that
+// the publish ends at its next call (a folder tree's walk too) and removes
+// its temporary file on the way out.
+class StoppableCalls final : public SystemCalls {
+ protected:
+  int before(Call call) override {
+    if (!stopAsked() || call == Call::close || call == Call::unlink || call == Call::unlinkat) return 0;
+    return ECANCELED;
+  }
 };
 
 struct FreeBlock {
@@ -82,7 +97,9 @@ std::optional<Document> treeDocument(HostFileSystem& files, const std::string& f
 }  // namespace
 
 int runPublish(const PublishOptions& options) {
-  PosixHostFileSystem files;
+  askToStopOnSignals();
+  StoppableCalls calls;
+  PosixHostFileSystem files(calls);
   std::optional<Document> document;
   if (options.tree) {
     document = treeDocument(files, *options.tree, options.depth);
@@ -92,11 +109,17 @@ int runPublish(const PublishOptions& options) {
   } else {
     document = Document{files.readWholeFile(*options.file, kMaxSnapshotFileSize), *options.file};
   }
+  const auto stopped = [] {
+    warn("not published: stopped by a signal");
+    return 1;
+  };
+  if (stopAsked()) return stopped();
   if (!document) return 1;
 
   const std::string exchange = exchangeDirectoryFor(options.home);
   const auto outcome =
       publishSnapshot(files, files, exchange, std::move(document->file), document->path, fileTimeNow());
+  if (outcome.kind != PublishOutcome::Kind::published && stopAsked()) return stopped();
   switch (outcome.kind) {
     case PublishOutcome::Kind::refused:
       warn("not published: " + outcome.verdict.line);
@@ -111,7 +134,7 @@ int runPublish(const PublishOptions& options) {
     warn("warning: published, " + outcome.verdict.line);
     return 0;
   }
-  if (printLine(outcome.verdict.line)) return 0;
+  if (writeToStandardOutput(outcome.verdict.line, "\n")) return 0;
   warn("the snapshot is published all the same: " + exchange + std::string(kSnapshotFileName));
   return 1;
 }

@@ -1,10 +1,9 @@
-#include <atomic>
-#include <csignal>
 #include <memory>
+#include <string>
 #include <variant>
 
 #include "exchange/ExchangeDirectory.h"
-#include "exchange/JsonWriter.h"
+#include "host/DeliveryLine.h"
 #include "host/HostPaths.h"
 #include "host/RequestTaker.h"
 #include "host/RequestsWatch.h"
@@ -12,39 +11,18 @@
 #include "tools/host/BusName.h"
 #include "tools/host/Commands.h"
 #include "tools/host/ExchangeDirectoryOption.h"
-#include "tools/host/StandardOutput.h"
+#include "tools/support/StandardOutput.h"
 #include "tools/support/StopSignals.h"
 
 namespace skiffwise::host {
 
 namespace {
 
-volatile std::sig_atomic_t stopAsked = 0;
-std::atomic<FolderWatch*> watchToStop{nullptr};
-static_assert(std::atomic<FolderWatch*>::is_always_lock_free);
-
-extern "C" void askToStop(int) {
-  stopAsked = 1;
-  if (FolderWatch* watch = watchToStop.load()) watch->stop();
-}
-
-// {"file":"<name>","op":...,"dest":...,"sources":[...]}, or none when a text
-// is not UTF-8, which the strict reader lets through none of.
-std::optional<std::string> deliveryLine(const TakenRequest& taken) {
-  const auto request = writeMoveRequest(taken.request);
-  std::string line = "{\"file\":";
-  if (!request || !appendJsonString(line, taken.name)) return std::nullopt;
-  line += ',';
-  line.append(*request, 1);
-  return line;
-}
-
-enum class Drained { empty, stopped, failed };
-
 Drained takeAll(RequestTaker& taker) {
-  while (stopAsked == 0) {
+  std::string line;
+  while (!stopAsked()) {
     auto next = taker.next(fileTimeNow());
-    if (std::holds_alternative<NoRequest>(next)) return stopAsked != 0 ? Drained::stopped : Drained::empty;
+    if (std::holds_alternative<NoRequest>(next)) return stopAsked() ? Drained::stopped : Drained::empty;
     if (const auto* fault = std::get_if<FileFault>(&next)) {
       warn(fault->reason);
       return Drained::failed;
@@ -53,14 +31,17 @@ Drained takeAll(RequestTaker& taker) {
       warn("rejected " + rejected->name + ": " + rejected->reason);
       continue;
     }
+    if (const auto* stray = std::get_if<StrayClaim>(&next)) {
+      warn("warning: skipped " + stray->reason);
+      continue;
+    }
     const auto& taken = std::get<TakenRequest>(next);
-    const auto line = deliveryLine(taken);
     // Undelivered, it stays claimed, and the next taker delivers it.
-    if (!line) {
+    if (!composeDeliveryLine(line, taken)) {
       warn("cannot print " + taken.name + ": a text of it is not UTF-8");
       return Drained::failed;
     }
-    if (!printLine(*line)) return Drained::failed;
+    if (!writeToStandardOutput(line)) return stopAsked() ? Drained::stopped : Drained::failed;
     if (const auto fault = taker.done(taken)) {
       warn(fault->reason);
       return Drained::failed;
@@ -72,50 +53,36 @@ Drained takeAll(RequestTaker& taker) {
 }  // namespace
 
 int runTake(const TakeOptions& options) {
+  // The request in hand is finished first, up to a write that blocks.
+  askToStopOnSignals();
   const std::string exchange = exchangeDirectoryFor(options.home);
-  const std::string requests = exchange + std::string(kRequestsFolderName);
   PosixHostFileSystem files;
-  // The request in hand is finished first.
-  onStopSignals(askToStop);
-  std::unique_ptr<FolderWatch> watch;
-  if (options.watch) {
-    auto watched = watchRequests(files, requests);
-    if (const auto* fault = std::get_if<FileFault>(&watched)) {
-      warn("cannot watch " + requests + ": " + fault->reason);
-      return 1;
-    }
-    watch = std::get<std::unique_ptr<FolderWatch>>(std::move(watched));
-    watchToStop = watch.get();
+  RequestTaker taker(files, files, exchange, stopAsked);
+  if (!options.watch) return takeAll(taker) == Drained::failed ? 1 : 0;
+  auto started = RequestsWatch::start(files, exchange, stopAsked);
+  if (const auto* fault = std::get_if<FileFault>(&started)) {
+    if (stopAsked()) return 0;
+    warn(fault->reason);
+    return 1;
   }
+  const auto watch = std::get<std::unique_ptr<RequestsWatch>>(std::move(started));
+  stopOnSignal(&watch->folderWatch());
 #if defined(SKIFFWISE_BUS_NAME)
   std::unique_ptr<OwnedBusName> busName;
   if (options.busName) {
     auto owned = ownBusName(*options.busName);
     if (const auto* reason = std::get_if<std::string>(&owned)) {
       warn(*reason);
+      stopOnSignal(nullptr);
       return 1;
     }
     busName = std::get<std::unique_ptr<OwnedBusName>>(std::move(owned));
   }
 #endif
-  int status = 0;
-  {
-    RequestTaker taker(files, files, exchange, [] { return stopAsked != 0; });
-    while (true) {
-      const Drained drained = takeAll(taker);
-      if (drained == Drained::failed) status = 1;
-      if (drained != Drained::empty || !watch) break;
-      const RequestsWait waited = awaitRequests(files, *watch, exchange, requests);
-      if (waited.kind == RequestsWait::Kind::look) continue;
-      if (waited.kind == RequestsWait::Kind::failed) {
-        warn(waited.failure.reason);
-        status = 1;
-      }
-      break;
-    }
-  }
-  watchToStop = nullptr;
-  return status;
+  const Served served = watch->serve([&] { return takeAll(taker); }, false);
+  stopOnSignal(nullptr);
+  if (served.kind == Served::Kind::watchEnded) warn(served.failure.reason);
+  return served.kind == Served::Kind::stopped ? 0 : 1;
 }
 
 }  // namespace skiffwise::host

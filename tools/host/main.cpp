@@ -92,7 +92,9 @@ int run(int argc, char** argv) {
                       "[--nautilus-extensions DIR]");
 #endif
   // As the system's tools and log name it: absolute, without a final "/".
-  doctorCommand->add_option("--bundle", doctor.bundle, "Extension bundle (default: the one in /Applications)")
+  doctorCommand
+      ->add_option("--bundle", doctor.bundle,
+                   "Extension bundle (default: the one in /Applications or ~/Applications)")
       ->type_name("PATH")
       ->transform(absolutePath);
   doctorCommand->add_flag("--fix", doctor.fix,

@@ -79,6 +79,10 @@ bool takeAll(RequestTaker& taker, SampleHostLog& log) {
       log.write("rejected " + rejected->name + ": " + rejected->reason);
       continue;
     }
+    if (const auto* stray = std::get_if<StrayClaim>(&next)) {
+      log.write("warning: skipped " + stray->reason);
+      continue;
+    }
     const auto& taken = std::get<TakenRequest>(next);
     log.write(requestLine(taken));
     if (const auto fault = taker.done(taken)) {
@@ -93,32 +97,33 @@ bool takeAll(RequestTaker& taker, SampleHostLog& log) {
 int runSampleHost(const SampleHostSetup& setup, HostFileSystem& files, RandomSource& random,
                   SampleHostLog& log) {
   if (!publish(setup, files, random, log)) return 1;
-  const std::string requests = pathIn(setup.exchangeDirectory, kRequestsFolderName);
-  auto watched = host::watchRequests(files, requests);
-  if (const auto* fault = std::get_if<FileFault>(&watched)) {
-    log.write("cannot watch " + requests + ": " + fault->reason);
+  auto started = host::RequestsWatch::start(files, setup.exchangeDirectory);
+  if (const auto* fault = std::get_if<FileFault>(&started)) {
+    log.write(fault->reason);
     return 1;
   }
-  const auto watch = std::get<std::unique_ptr<FolderWatch>>(std::move(watched));
-  if (setup.watching != nullptr) *setup.watching = watch.get();
-  bool taking = true;
+  const auto watch = std::get<std::unique_ptr<host::RequestsWatch>>(std::move(started));
+  if (setup.watching != nullptr) *setup.watching = &watch->folderWatch();
+  host::Served served;
   {
     RequestTaker taker(files, random, setup.exchangeDirectory);
-    IdleTimer idle(setup.idle, [&] { watch->stop(); });
-    while ((taking = takeAll(taker, log))) {
-      const auto waited = host::awaitRequests(files, *watch, setup.exchangeDirectory, requests);
-      if (waited.kind == host::RequestsWait::Kind::failed) log.write(waited.failure.reason);
-      if (waited.kind != host::RequestsWait::Kind::look) {
-        // What came in as the wait ended.
-        taking = waited.kind == host::RequestsWait::Kind::stopped && takeAll(taker, log);
-        break;
-      }
-      idle.restart();
-    }
+    IdleTimer idle(setup.idle, [&] { watch->folderWatch().stop(); });
+    bool first = true;
+    // A stop, the idle timer's or a signal's, ends it as when idle, once
+    // what came in meanwhile is taken.
+    served = watch->serve(
+        [&] {
+          if (!first) idle.restart();
+          first = false;
+          return takeAll(taker, log) ? host::Drained::empty : host::Drained::failed;
+        },
+        true);
   }
   if (setup.watching != nullptr) *setup.watching = nullptr;
-  if (taking) log.write("quitting");
-  return taking ? 0 : 1;
+  if (served.kind == host::Served::Kind::watchEnded) log.write(served.failure.reason);
+  if (served.kind != host::Served::Kind::stopped) return 1;
+  log.write("quitting");
+  return 0;
 }
 
 }  // namespace skiffwise

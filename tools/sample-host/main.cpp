@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/posix/PosixHostFileSystem.h"
 #include "tools/host/ExchangeDirectoryOption.h"
@@ -17,6 +19,7 @@
 #include "tools/support/CommandLine.h"
 #include "tools/support/StopSignals.h"
 #if defined(__APPLE__)
+#include "platform/macos/ExecutablePath.h"
 #include "platform/macos/SystemLog.h"
 #endif
 
@@ -56,11 +59,22 @@ class Log final : public SampleHostLog {
 };
 #endif
 
+// This program's own file, however it was started: argv[0] may be a bare
+// name or relative to another folder.
+std::string ownExecutable() {
+#if defined(__APPLE__)
+  if (auto path = executablePath()) return std::move(*path);
+  throw std::runtime_error("cannot find its own executable");
+#else
+  // Linux, where it is only tried.
+  return std::filesystem::read_symlink("/proc/self/exe").string();
+#endif
+}
+
 // Contents/Resources beside Contents/MacOS, where the executable is.
-std::string sampleSnapshot(const std::string& executable) {
-  const auto slash = executable.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : executable.substr(0, slash);
-  std::string snapshot = folder + "/../Resources/menu-snapshot.json";
+std::string sampleSnapshot() {
+  const std::string executable = ownExecutable();
+  std::string snapshot = executable.substr(0, executable.rfind('/')) + "/../Resources/menu-snapshot.json";
   if (const std::string why = absolutePathArgument()(snapshot); !why.empty()) throw std::runtime_error(why);
   return snapshot;
 }
@@ -79,7 +93,7 @@ int run(int argc, char** argv) {
 
   SampleHostSetup setup;
   setup.exchangeDirectory = host::exchangeDirectoryFor(home);
-  setup.snapshotFile = sampleSnapshot(argv[0]);
+  setup.snapshotFile = sampleSnapshot();
   setup.tree = tree;
   setup.watching = &watching;
   onStopSignals(stopWatching);

@@ -113,6 +113,9 @@ CLI::Option* addHomeOption(CLI::App& app, std::optional<std::string>& home, cons
 
 int runTool(std::string_view program, int (*run)(int, char**), int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  // So does a file-size limit, rather than end the process with nothing
+  // said and a temporary file left.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -1,6 +1,7 @@
 #include "host/doctor/ExchangeChecks.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -75,37 +76,60 @@ TEST_F(ExchangeChecksTest, AHealthyExchangeDirectoryPasses) {
                          "makes them when needed\n",
                          "ok: snapshot: menu: 1 destinations, depth 1, generated 2026-12-18T09:00:00Z\n",
                          "ok: requests: none waiting\n",
+                         "ok: unreadable requests: none\n",
                          "ok: temporary files: none stale\n",
                          "ok: Taken folders: none whose taker died\n",
                      }));
 }
 
+// The kit's rule for a folder fit to work in, in the doctor's words; the
+// folders in one that is unfit are not looked at.
 TEST_F(ExchangeChecksTest, TheExchangeDirectoryIsARealFolder) {
   const std::string publishIt = "publish a snapshot with skiffwise-host publish, which makes it\n";
+  const std::string notLooked = "skip: Requests folder: the exchange directory cannot be used\n";
   const struct {
     const char* name;
     std::function<void(const fs::path&)> make;
     std::string line;
+    std::string requests;
   } cases[] = {
-      {"missing", [](const fs::path&) {}, "does not exist; " + publishIt},
+      {"missing", [](const fs::path&) {}, "does not exist; " + publishIt,
+       "ok: Requests folder: none yet; the extension makes it with the first request\n"},
       {"a file",
        [](const fs::path& at) {
          fs::create_directories(at.parent_path());
          writeFile(at, "");
        },
-       "is a file, not a folder; remove it, then " + publishIt},
+       "is a file, not a folder; remove it, then " + publishIt, notLooked},
+      {"a FIFO",
+       [](const fs::path& at) {
+         fs::create_directories(at.parent_path());
+         ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+       },
+       "is neither file nor folder, not a folder; remove it, then " + publishIt, notLooked},
       {"a symbolic link",
        [](const fs::path& at) {
-         fs::create_directories(at.parent_path() / "elsewhere");
+         fs::create_directories(at.parent_path() / "elsewhere" / kRequestsFolderName);
          fs::create_directory_symlink("elsewhere", at);
        },
-       "is a symbolic link, which the extension's sandbox does not follow; make it a folder of its own\n"},
+       "is a symbolic link, which the extension's sandbox does not follow; make it a folder of its own\n",
+       notLooked},
+      // Last: the file system shows the folder's inode as another user's from now on.
+      {"another user's",
+       [&](const fs::path& at) {
+         fs::create_directories(at / kRequestsFolderName);
+         files_.calls.belongToAnotherUser(at.string());
+       },
+       "belongs to another user; give it to the user (chown $USER \"" + exchange().string() +
+           "\"), or remove it\n",
+       notLooked},
   };
   for (const auto& kind : cases) {
     SCOPED_TRACE(kind.name);
     fs::remove_all(exchange().parent_path());
     kind.make(exchange());
     EXPECT_EQ(about("exchange directory"), "fail: exchange directory: " + directory() + " " + kind.line);
+    EXPECT_EQ(about("Requests folder"), kind.requests);
   }
 }
 
@@ -116,9 +140,15 @@ TEST_F(ExchangeChecksTest, TheUserMustReadAndWriteIt) {
   files_.calls.fail(Call::openat, 1, EACCES);
   EXPECT_EQ(about("exchange directory"),
             "fail: exchange directory: " + directory() + " cannot be read: " + std::strerror(EACCES) + grant);
-  files_.calls.fail(Call::access, 1, EROFS);
+  files_.calls.fail(Call::accessat, 1, EACCES);
   EXPECT_EQ(about("exchange directory"), "fail: exchange directory: " + directory() +
-                                             " cannot be written: " + std::strerror(EROFS) + grant);
+                                             " cannot be written: " + std::strerror(EACCES) + grant);
+  // No mode mends a file system mounted read-only.
+  files_.calls.fail(Call::accessat, 1, EROFS);
+  EXPECT_EQ(about("exchange directory"),
+            "fail: exchange directory: " + directory() + " cannot be written: " + std::strerror(EROFS) +
+                "; remount its file system read-write, which no chmod can do, or choose a home on another "
+                "file system with --home DIR\n");
 }
 
 TEST_F(ExchangeChecksTest, LookingChangesNothing) {
@@ -177,8 +207,9 @@ TEST_F(ExchangeChecksTest, WaitingRequestsAndTheirAge) {
   } cases[] = {
       {4, "ok: requests: 2 waiting, the oldest for 4 s\n"},
       {599, "ok: requests: 2 waiting, the oldest for 9 min\n"},
-      {601, notTaking + "2 waiting, the oldest for 10 min" + mend},
-      {std::int64_t{3} * 86400, notTaking + "2 waiting, the oldest for 3 d" + mend},
+      {601, notTaking + "2 waiting, 1 of them longer than ten minutes, the oldest for 10 min" + mend},
+      {std::int64_t{3} * 86400,
+       notTaking + "2 waiting, 2 of them longer than ten minutes, the oldest for 3 d" + mend},
       // A clock set back is no age.
       {-60, "ok: requests: 2 waiting, the oldest for 0 s\n"},
   };
@@ -208,11 +239,11 @@ TEST_F(ExchangeChecksTest, LeftoversOfDeadWritersAndTakers) {
                   ->lockExclusively();
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<FileLock>>(live));
 
-  EXPECT_EQ(
-      about("temporary files"),
-      "fail: temporary files: 1 in Requests older than ten minutes, left by cut-off writes; skiffwise-host "
-      "take removes them, as every host application should\n    " +
-          stale + "\n");
+  EXPECT_EQ(about("temporary files"),
+            "fail: temporary files: 1 older than ten minutes or dated more than five minutes ahead, left by "
+            "cut-off writes in Requests; skiffwise-host take removes them, as every host application "
+            "should\n    Requests/" +
+                stale + ": 11 min old, 1 bytes\n");
   EXPECT_EQ(
       about("Taken folders"),
       "fail: Taken folders: 1 whose taker died hold requests that nobody takes; start the host application, "
@@ -221,6 +252,67 @@ TEST_F(ExchangeChecksTest, LeftoversOfDeadWritersAndTakers) {
   fs::remove(taken / "0123456789abcdef" / kRequest);
   EXPECT_EQ(about("Taken folders"),
             "ok: Taken folders: 2 whose taker died, empty; the next taker removes them\n");
+  // Takers pass over an entry named like a claim that is no folder of the
+  // user's; the doctor names it, and it fails nothing.
+  fs::create_directory_symlink(requests, taken / "1111111111111111");
+  EXPECT_EQ(about("Taken folders"),
+            "ok: Taken folders: 2 whose taker died, empty; the next taker removes them; 1 named like a claim "
+            "but no taker's folder, which takers pass over\n    " +
+                (taken / "1111111111111111").string() + ": it is a symbolic link\n");
+}
+
+// A killed publish's temporary file is named as the others are, one dated
+// ahead of now too.
+TEST_F(ExchangeChecksTest, TemporariesOfKilledPublishesWithTheirAgeAndSize) {
+  publish();
+  const auto requests = exchange() / kRequestsFolderName;
+  fs::create_directories(requests);
+  const std::string old = ".menu-snapshot.json.0123456789abcdef.part";
+  const std::string ahead = ".menu-snapshot.json.fedcba9876543210.part";
+  writeFileModified(exchange() / old, std::string(std::size_t{3} << 20, ' '), secondsAgo(86400));
+  writeFileModified(exchange() / ahead, "{}", secondsAgo(-2 * 3600));
+  writeFileModified(exchange() / ".menu-snapshot.json.00000000ffffffff.part", "{", secondsAgo(-60));
+  const std::string found =
+      "fail: temporary files: 2 older than ten minutes or dated more than five minutes ahead, left by ";
+  EXPECT_EQ(about("temporary files"),
+            found + "killed publishes; the next skiffwise-host publish removes them\n    " + old +
+                ": 1 d old, 3 MiB\n    " + ahead + ": dated 2 h ahead, 2 bytes\n");
+
+  const std::string cutOff = std::string(".") + kRequest + ".part";
+  const std::string cutOffAhead = std::string(".") + kLaterRequest + ".part";
+  writeFileModified(requests / cutOff, "{", secondsAgo(std::int64_t{11} * 60));
+  writeFileModified(requests / cutOffAhead, "{}", secondsAgo(-3600));
+  EXPECT_EQ(
+      about("temporary files"),
+      "fail: temporary files: 4 older than ten minutes or dated more than five minutes ahead, left by "
+      "cut-off writes in Requests and killed publishes; skiffwise-host take removes those in Requests, "
+      "as every host application should, and the next skiffwise-host publish the others\n    Requests/" +
+          cutOff + ": 11 min old, 1 bytes\n    Requests/" + cutOffAhead + ": dated 1 h ahead, 2 bytes\n    " +
+          old + ": 1 d old, 3 MiB\n    " + ahead + ": dated 2 h ahead, 2 bytes\n");
+}
+
+// Entries under request names that no host can take are counted, each
+// with what it is.
+TEST_F(ExchangeChecksTest, EntriesUnderRequestNamesThatAreNoFilesOfTheUsers) {
+  publish();
+  const auto requests = exchange() / kRequestsFolderName;
+  fs::create_directories(requests);
+  writeFile(requests / kRequest, "{}");
+  EXPECT_EQ(about("unreadable requests"), "ok: unreadable requests: none\n");
+  fs::create_directory(requests / kLaterRequest);
+  fs::create_symlink(requests / kRequest, requests / "00000000-0000-4000-8000-000000000000.json");
+  ASSERT_EQ(mkfifo((requests / "11111111-1111-4111-8111-111111111111.json").c_str(), 0600), 0);
+  writeFile(requests / "22222222-2222-4222-8222-222222222222.json", "{}");
+  files_.calls.belongToAnotherUser((requests / "22222222-2222-4222-8222-222222222222.json").string());
+  fs::create_directory(requests / "not-a-request.json");
+  EXPECT_EQ(about("unreadable requests"),
+            "fail: unreadable requests: 4 in Requests under request names are not files of the user's, which "
+            "no host can take; remove them, or run skiffwise-host take, which moves them into Rejected\n"
+            "    00000000-0000-4000-8000-000000000000.json: a symbolic link\n"
+            "    11111111-1111-4111-8111-111111111111.json: neither file nor folder\n"
+            "    22222222-2222-4222-8222-222222222222.json: a file of another user's\n"
+            "    " +
+                std::string(kLaterRequest) + ": a folder\n");
 }
 
 // Each fault with the mend that fits it.
@@ -320,14 +412,14 @@ TEST_F(ExchangeChecksTest, ElsewhereTheMacChecksAreSkipped) {
   DoctorSetup setup;
   setup.exchangeDirectory = directory();
   setup.now = kNow;
-  setup.mac.applicationsFolder = (elsewhere.path() / "Applications").string();
+  setup.mac.applicationsFolders = {(elsewhere.path() / "Applications").string()};
   PosixProgramRunner runner;
   std::ostringstream out;
   EXPECT_EQ(runDoctorChecks(setup, files_, runner, out), kDoctorFoundNothing);
   EXPECT_TRUE(
       out.str().ends_with("ok: Taken folders: none whose taker died\n"
                           "skip: extension bundle: no application in " +
-                          setup.mac.applicationsFolder +
+                          setup.mac.applicationsFolders.front() +
                           " holds Contents/PlugIns/SkiffwiseSync.appex\n"
                           "skip: registration: pluginkit not installed\n"
                           "skip: rejections: log not installed\n"))

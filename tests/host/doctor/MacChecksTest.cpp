@@ -12,10 +12,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// text with "<bundle>" and "<apps>" standing for the paths on mac.
+// text with "<bundle>", "<apps>" and "<user apps>" standing for the paths on
+// mac.
 std::string expanded(std::string text, const StubbedMac& mac) {
-  for (const auto& [mark, path] : {std::pair<std::string, std::string>{"<bundle>", mac.bundle()},
-                                   std::pair<std::string, std::string>{"<apps>", mac.applications()}}) {
+  for (const auto& [mark, path] :
+       {std::pair<std::string, std::string>{"<bundle>", mac.bundle()},
+        std::pair<std::string, std::string>{"<apps>", mac.applications()},
+        std::pair<std::string, std::string>{"<user apps>", mac.userApplications()}}) {
     for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + path.size())) {
       text.replace(at, mark.size(), path);
     }
@@ -33,6 +36,7 @@ TEST(MacChecksTest, AHealthyMacPassesEveryCheck) {
                          "makes them when needed\n"
                          "ok: snapshot: menu: 2 destinations, depth 2, generated 2026-12-18T09:00:00Z\n"
                          "ok: requests: none waiting\n"
+                         "ok: unreadable requests: none\n"
                          "ok: temporary files: none stale\n"
                          "ok: Taken folders: none whose taker died\n"
                          "ok: extension bundle: <bundle>\n"
@@ -267,10 +271,11 @@ TEST(MacChecksTest, FixRegistersOrEnablesAndNothingElse) {
       {"-", false, enable + "\n",
        "ok: registration: com.skiffwise.Skiffwise.sync is registered and enabled after " + enable + "\n"},
       {"+", false, "", "ok: registration: com.skiffwise.Skiffwise.sync is registered and enabled\n"},
-      // Tried once; the failure says it was.
+      // Tried once; the failure says it was, and names the next step.
       {"-", true, enable + "\n",
        "fail: registration: com.skiffwise.Skiffwise.sync is registered but disabled after " + enable +
-           "; run " + enable + ", or skiffwise-host doctor --fix\n"},
+           "; switch it on in System Settings > General > Login Items & Extensions > File Providers / "
+           "Finder; should it not stay on, mend what the rejections below name\n"},
   };
   for (const auto& fix : cases) {
     SCOPED_TRACE(std::string("registration \"") + fix.registration + "\"");
@@ -438,6 +443,8 @@ TEST(MacChecksTest, EntitlementsInTheOtherFormsPass) {
   for (const std::string& shown :
        {"[Dict]\n\t[Key] com.apple.security.app-sandbox\n\t[Value]\n\t\t[Bool] true\n\t[Key] " + exception +
             "\n\t[Value]\n\t\t[Array]\n\t\t\t[String] /Library/Application Support/Skiffwise/",
+        "[Key] com.apple.security.app-sandbox\n[Value]\n\t[Bool] true\n[Key] " + exception +
+            "\n[Value]\n\t[Array]\n\t\t[String] /Library/Application Support/Skiffwise/",
         std::string("\xfa\xde\x71\x71\x00\x00\x01\x2a", 8) + "<?xml version=\"1.0\"?><plist><dict><key>" +
             "com.apple.security.app-sandbox</key><true/><key>" + exception +
             "</key><array><string>/Library/Application Support/Skiffwise/</string></array></dict></plist>"}) {
@@ -451,6 +458,51 @@ TEST(MacChecksTest, EntitlementsInTheOtherFormsPass) {
   }
 }
 
+// They repeat each time Finder looks: the count is of all, the lines of the
+// latest ten.
+TEST(MacChecksTest, TheLatestTenRejectionsAreShownUnderTheCountOfAll) {
+  const struct {
+    int count;
+    std::string why;
+  } cases[] = {
+      {10, "10 times in the last hour; mend"},
+      {11, "11 times in the last hour, the last 10 below; mend"},
+  };
+  for (const auto& rejections : cases) {
+    SCOPED_TRACE(rejections.count);
+    StubbedMac mac;
+    std::string log;
+    std::string shown;
+    for (int i = 1; i <= rejections.count; ++i) {
+      const std::string message = "2026-12-18 09:00:" + std::string(i < 10 ? "0" : "") + std::to_string(i) +
+                                  ".000 E  pkd[412:5021] rejecting " + mac.bundle().string() + ": " +
+                                  std::to_string(i);
+      log += message + "\n";
+      if (i > rejections.count - 10) shown += "    " + message + "\n";
+    }
+    mac.writeState("log", log);
+    const auto output = mac.runDoctorOnBundle();
+    const auto line = "fail: rejections: the plug-in daemon turned the extension down " + rejections.why;
+    const auto at = output.find(line);
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.substr(output.find('\n', at) + 1), shown);
+  }
+}
+
+TEST(MacChecksTest, ALogThatOnlyAnAdministratorMayReadIsSkippedSayingHow) {
+  StubbedMac mac;
+  mac.writeTool("log", "echo \"log: Must be admin to run 'log show'\" >&2; exit 64");
+  const auto output = mac.runDoctorOnBundle();
+  EXPECT_NE(output.find("skip: rejections: only an administrator may read the system log: look from an "
+                        "administrator's account, or with sudo log show --last 1h --predicate "),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(mac.status(), 0);
+  // Another refusal of log's is still a failure.
+  mac.writeTool("log", "echo 'log: Invalid predicate' >&2; exit 64");
+  EXPECT_NE(mac.runDoctorOnBundle().find("fail: rejections: log show "), std::string::npos);
+}
+
 TEST(MacChecksTest, WithoutBundleItTakesTheOneInTheApplicationsFolder) {
   const struct {
     const char* name;
@@ -460,12 +512,14 @@ TEST(MacChecksTest, WithoutBundleItTakesTheOneInTheApplicationsFolder) {
       {"one", [](const StubbedMac&) {}, "ok: extension bundle: <bundle>\n"},
       {"none",
        [](const StubbedMac& mac) { std::filesystem::remove_all(mac.applications() / "Skiffwise.app"); },
-       "skip: extension bundle: no application in <apps> holds Contents/PlugIns/SkiffwiseSync.appex\n"
+       "skip: extension bundle: no application in <apps> or <user apps> holds "
+       "Contents/PlugIns/SkiffwiseSync.appex\n"
        "fail: registration: com.skiffwise.Skiffwise.sync at <bundle> is registered but disabled; run "
        "pluginkit -e use -i "},
       {"no Applications folder",
        [](const StubbedMac& mac) { std::filesystem::remove_all(mac.applications()); },
-       "skip: extension bundle: no application in <apps> holds Contents/PlugIns/SkiffwiseSync.appex\n"},
+       "skip: extension bundle: no application in <apps> or <user apps> holds "
+       "Contents/PlugIns/SkiffwiseSync.appex\n"},
       {"two",
        [](const StubbedMac& mac) {
          std::filesystem::create_directories(mac.applications() /
@@ -474,12 +528,28 @@ TEST(MacChecksTest, WithoutBundleItTakesTheOneInTheApplicationsFolder) {
        "fail: extension bundle: several applications hold it: <apps>/Old Skiffwise.app/Contents/PlugIns/"
        "SkiffwiseSync.appex, <bundle>; keep one host application, or name the extension bundle with --bundle "
        "PATH\n"},
+      {"one in the home's Applications folder",
+       [](const StubbedMac& mac) {
+         std::filesystem::create_directories(mac.userApplications());
+         std::filesystem::rename(mac.applications() / "Skiffwise.app",
+                                 mac.userApplications() / "Skiffwise.app");
+       },
+       "ok: extension bundle: <user apps>/Skiffwise.app/Contents/PlugIns/SkiffwiseSync.appex\n"},
+      {"one in each",
+       [](const StubbedMac& mac) {
+         std::filesystem::create_directories(mac.userApplications() /
+                                             "Skiffwise.app/Contents/PlugIns/SkiffwiseSync.appex");
+       },
+       "fail: extension bundle: several applications hold it: <bundle>, <user apps>/Skiffwise.app/Contents/"
+       "PlugIns/SkiffwiseSync.appex; keep one host application, or name the extension bundle with --bundle "
+       "PATH\n"},
       {"a file named like it",
        [](const StubbedMac& mac) {
          std::filesystem::remove_all(mac.bundle());
          writeFile(mac.bundle(), "");
        },
-       "skip: extension bundle: no application in <apps> holds Contents/PlugIns/SkiffwiseSync.appex\n"},
+       "skip: extension bundle: no application in <apps> or <user apps> holds "
+       "Contents/PlugIns/SkiffwiseSync.appex\n"},
   };
   for (const auto& found : cases) {
     SCOPED_TRACE(found.name);
@@ -489,6 +559,16 @@ TEST(MacChecksTest, WithoutBundleItTakesTheOneInTheApplicationsFolder) {
     const auto output = mac.runDoctor(std::nullopt);
     EXPECT_NE(output.find(expanded(found.line, mac)), std::string::npos) << output;
   }
+}
+
+TEST(MacChecksTest, WithNoHostApplicationAndNoRegistrationItSaysWhereToInstallOne) {
+  StubbedMac mac;
+  mac.writeState("registration", "");
+  std::filesystem::remove_all(mac.applications());
+  EXPECT_NE(mac.runDoctor(std::nullopt)
+                .find("fail: registration: com.skiffwise.Skiffwise.sync is not registered; install the host "
+                      "application in /Applications or ~/Applications, or name the bundle with --bundle\n"),
+            std::string::npos);
 }
 
 TEST(MacChecksTest, ANamedBundleThatIsNoFolderFails) {

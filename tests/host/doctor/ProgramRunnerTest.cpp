@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/TemporaryDirectory.h"
+#include "tests/support/FileContent.h"
 #include "tests/support/StubPrograms.h"
 
 namespace skiffwise {
@@ -73,14 +78,41 @@ TEST_F(ProgramRunnerTest, AHangPastTheLimitIsKilled) {
     const char* body;
   } hangs[] = {
       {"sleeps", "echo started; /bin/sleep 60"},
-      // A child of its own holds the streams after the program has gone.
-      {"leaves-a-child", "/bin/sleep 60 & exit 0"},
       {"closes-its-streams", "exec >/dev/null 2>&1; /bin/sleep 60"},
   };
   for (const auto& hang : hangs) {
     writeStub(stubs_.path(), hang.name, hang.body);
     EXPECT_EQ(run({hang.name}, 1s).ending, Ending::timedOut) << hang.name;
   }
+}
+
+// What the program started goes with it when the time is up: a process
+// that would leave a mark later leaves none.
+TEST_F(ProgramRunnerTest, AHangPastTheLimitIsKilledWithItsWholeGroup) {
+  const auto mark = stubs_.path() / "left-behind";
+  writeStub(stubs_.path(), "starts-a-child",
+            "(/bin/sleep 2; /usr/bin/touch '" + mark.string() + "') & /bin/sleep 60");
+  EXPECT_EQ(run({"starts-a-child"}, 500ms).ending, Ending::timedOut);
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_FALSE(std::filesystem::exists(mark));
+}
+
+// A child of its own that holds the streams after the program has gone
+// does not hold up the run.
+TEST_F(ProgramRunnerTest, TheRunEndsWhenTheProgramExitsThoughItsStreamsStayOpen) {
+  const auto pid = stubs_.path() / "child";
+  writeStub(stubs_.path(), "leaves-a-child",
+            "echo before; /bin/sleep 60 & echo $! >'" + pid.string() + "'; echo err >&2; exit 4");
+  const auto started = std::chrono::steady_clock::now();
+  const auto result = run({"leaves-a-child"}, 20s);
+  const auto took = std::chrono::steady_clock::now() - started;
+  const auto child = fileContent(pid);
+  if (child) ::kill(static_cast<pid_t>(std::stol(*child)), SIGKILL);
+  EXPECT_EQ(result.ending, Ending::exited);
+  EXPECT_EQ(result.exitStatus, 4);
+  EXPECT_EQ(result.out, "before\n");
+  EXPECT_EQ(result.err, "err\n");
+  EXPECT_LT(took, 5s);
 }
 
 }  // namespace

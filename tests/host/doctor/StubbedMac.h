@@ -21,7 +21,8 @@ namespace skiffwise {
 inline constexpr const char* kIdentifier = "com.skiffwise.Skiffwise.sync";
 
 // A Mac as the doctor sees it: a home with a published snapshot, a host
-// application in an Applications folder, and stub pluginkit, codesign,
+// application in the system's Applications folder (the home's is looked in
+// too), and stub pluginkit, codesign,
 // plutil and log that answer from files in state(), as a healthy system
 // with the extension enabled would, each on the stream and with the status
 // that the real tool uses. Each stub notes its arguments in the file calls.
@@ -117,6 +118,8 @@ class StubbedMac {
     return std::filesystem::path(exchangeDirectoryPath(home().string())).parent_path();
   }
   std::filesystem::path applications() const { return root_.path() / "Applications"; }
+  // The home's own, where a user installs without an administrator.
+  std::filesystem::path userApplications() const { return home() / "Applications"; }
   std::filesystem::path bundle() const {
     return applications() / "Skiffwise.app/Contents/PlugIns/SkiffwiseSync.appex";
   }
@@ -154,7 +157,7 @@ class StubbedMac {
     setup.exchangeDirectory = exchangeDirectoryPath(home().string());
     setup.now = fileTimeNow();
     setup.mac.bundle = std::move(bundle);
-    setup.mac.applicationsFolder = applications().string();
+    setup.mac.applicationsFolders = {applications().string(), userApplications().string()};
     setup.mac.fix = fix;
     setup.mac.limit = limit;
     std::ostringstream out;

@@ -130,7 +130,8 @@ TEST(ToolOutputTest, RejectionPredicateNamesTheBundleFileAndTheIdentifier) {
 }
 
 // codesign -d --entitlements -: XML with --xml; the bracketed form of macOS
-// 12 and later; XML after a binary blob header, as before.
+// 12 and later, and macOS 26's without its "[Dict]"; XML after a binary blob
+// header, as before.
 TEST(ToolOutputTest, EntitlementsInEveryTextForm) {
   const std::string exception = "com.apple.security.temporary-exception.files.home-relative-path.read-write";
   const std::string xml =
@@ -155,6 +156,13 @@ TEST(ToolOutputTest, EntitlementsInEveryTextForm) {
       {"bracketed and cut off", "[Dict]\n\t[Key] com.apple.security.app-sandbox\n\t[Value]\n", false},
       {"bracketed without its value", "[Dict]\n\t[Key] a\n\t[Key] b\n\t[Value]\n\t\t[Bool] true\n", false},
       {"bracketed with a stray line", bracketed + "garbage\n", false},
+      {"keys at the top, as macOS 26 prints them",
+       "Executable=/A.appex/Contents/MacOS/A\n[Key] com.apple.security.app-sandbox\n[Value]\n\t[Bool] true\n"
+       "[Key] " +
+           exception + "\n[Value]\n\t[Array]\n\t\t[String] /Library/Application Support/Skiffwise/\n",
+       true},
+      {"keys at the top and cut off", "[Key] com.apple.security.app-sandbox\n[Value]\n", false},
+      {"keys at the top with a stray value", "[Key] a\n[Value]\n\t[Bool] true\n[Bool] false\n", false},
   };
   for (const auto& shown : cases) {
     SCOPED_TRACE(shown.name);

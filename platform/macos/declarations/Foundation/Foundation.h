@@ -11,6 +11,7 @@ typedef double CGFloat;
 
 #define NS_ASSUME_NONNULL_BEGIN _Pragma("clang assume_nonnull begin")
 #define NS_ASSUME_NONNULL_END _Pragma("clang assume_nonnull end")
+#define NS_DESIGNATED_INITIALIZER __attribute__((objc_designated_initializer))
 
 NS_ASSUME_NONNULL_BEGIN
 
@@ -19,6 +20,8 @@ __attribute__((objc_root_class))
 + (instancetype)alloc;
 + (Class)class;
 - (instancetype)init;
+- (BOOL)isEqual:(nullable id)object;
+- (BOOL)isKindOfClass:(Class)aClass;
 @end
 
 typedef struct {
@@ -88,6 +91,7 @@ extern "C" {
 
 void NSLog(NSString* format, ...) __attribute__((format(__NSString__, 1, 2)));
 NSString* NSHomeDirectory(void);
+Class _Nullable NSClassFromString(NSString* name);
 
 #ifdef __cplusplus
 }
