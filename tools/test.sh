@@ -46,16 +46,21 @@ run_tests() {
   return 1
 }
 
-# The tests run with a TMPDIR of their own, which they must leave empty.
+# The tests run with a TMPDIR of their own, which they must leave empty:
+# short, for the sockets some make there, and open to the unprivileged
+# children of others, as /tmp is.
 preset() {
-  tmp=$PWD/build/tmp-$1
-  rm -rf "$tmp" && mkdir -p "$tmp" && chmod 1777 "$tmp" &&
-    cmake --preset "$1" && cmake --build --preset "$1" && TMPDIR=$tmp run_tests --preset "$1" || return 1
-  if [ -n "$(ls -A "$tmp")" ]; then
+  tmp=$(mktemp -d) && chmod 1777 "$tmp" || return 1
+  if cmake --preset "$1" && cmake --build --preset "$1" && TMPDIR=$tmp run_tests --preset "$1"; then
+    left=$(ls -A "$tmp")
+    rm -rf "$tmp"
+    [ -z "$left" ] && return
     echo "the tests left in TMPDIR:"
-    ls -A "$tmp"
-    return 1
+    echo "$left"
+  else
+    rm -rf "$tmp"
   fi
+  return 1
 }
 
 # What a packager builds, but with warnings as errors; plain_release NAME
