@@ -20,6 +20,7 @@
 #include "extension/FinderSyncExtension.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "platform/standin/StandInPlatform.h"
+#include "tests/TemporaryDirectory.h"
 #include "tests/support/FileContent.h"
 
 namespace skiffwise {
@@ -32,7 +33,7 @@ class MemoryFolder {
  public:
   MemoryFolder() {
     // Where there is no /dev/shm, /tmp still serves, with fewer kills inside a write.
-    if (mkdtemp(pattern_) == nullptr && mkdtemp(fallback_) == nullptr)
+    if (mkdtemp(pattern_) == nullptr && mkdtemp(fallback_.data()) == nullptr)
       throw std::runtime_error("mkdtemp failed");
     path_ = pattern_[0] != '\0' && fs::exists(pattern_) ? pattern_ : fallback_;
   }
@@ -50,7 +51,7 @@ class MemoryFolder {
 #else
   char pattern_[40] = "";
 #endif
-  char fallback_[40] = "/tmp/skiffwise-crash-XXXXXX";
+  std::string fallback_ = temporaryPattern("skiffwise-crash");
   fs::path path_;
 };
 

@@ -9,11 +9,19 @@
 
 namespace skiffwise {
 
-// A fresh directory under /tmp, removed with all it holds on destruction.
+// A pattern for mkdtemp: prefix and six X's in $TMPDIR, or in /tmp when
+// that is unset or empty.
+inline std::string temporaryPattern(const std::string& prefix) {
+  const char* folder = getenv("TMPDIR");
+  return std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/" + prefix + "-XXXXXX";
+}
+
+// A fresh directory in $TMPDIR (or /tmp), removed with all it holds on
+// destruction.
 class TemporaryDirectory {
  public:
   TemporaryDirectory() {
-    std::string pattern = "/tmp/skiffwise-test-XXXXXX";
+    std::string pattern = temporaryPattern("skiffwise-test");
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }

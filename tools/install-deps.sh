@@ -6,7 +6,8 @@
 set -eu
 packages="build-essential cmake ninja-build clang clang-format clang-tidy libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libsimdjson-dev libxml2-dev
-  g++-aarch64-linux-gnu qemu-user unifdef pkg-config libglib2.0-dev libnautilus-extension-dev dbus"
+  g++-aarch64-linux-gnu qemu-user unifdef pkg-config libglib2.0-dev libnautilus-extension-dev dbus
+  man-db dpkg-dev lintian"
 if [ "${1:-}" = --desktop ]; then
   packages="$packages nautilus xvfb xdotool imagemagick dbus-x11 bubblewrap"
 fi

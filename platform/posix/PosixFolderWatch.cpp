@@ -69,7 +69,7 @@ class PosixFolderWatch final : public FolderWatch {
   void stop() override {
     const char byte = 0;
     // Only write(2), which a signal handler may call; a full pipe is stopped already.
-    static_cast<void>(::write(stopWrite_.get(), &byte, 1));
+    [[maybe_unused]] const auto written = ::write(stopWrite_.get(), &byte, 1);
   }
 
  private:

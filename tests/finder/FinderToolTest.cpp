@@ -99,7 +99,7 @@ TEST_F(FinderTool, NoMenuPrintsNothing) {
   }
 }
 
-TEST_F(FinderTool, BadArgumentsGiveTheUsage) {
+TEST_F(FinderTool, BadArgumentsPointToTheHelp) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"menu", "--kind", "-1"},
                                                                 {"menu", "--kind", "18446744073709551616"},
                                                                 {"menu", "--kind", "1x"},
@@ -116,7 +116,8 @@ TEST_F(FinderTool, BadArgumentsGiveTheUsage) {
     const auto result = run(args);
     EXPECT_EQ(result.status, 2) << testing::PrintToString(args);
     EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("Usage"), std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.starts_with("skiffwise-finder: ")) << result.err;
+    EXPECT_TRUE(result.err.ends_with(" --help' for more information.\n")) << result.err;
   }
 }
 
@@ -129,10 +130,10 @@ TEST_F(FinderTool, UnknownCommandIsNamed) {
 TEST_F(FinderTool, HelpGoesToStandardOutput) {
   const auto result = run({"menu", "--help"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.out.find("Usage: skiffwise-finder menu [--home DIR] [--kind INT] [--json | --count]\n"),
+  EXPECT_NE(result.out.find("Usage: skiffwise-finder menu [--home DIR] [--kind N] [--json | --count]\n"),
             std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find("--kind INT"), std::string::npos);
+  EXPECT_NE(result.out.find("--kind N"), std::string::npos);
   EXPECT_NE(result.out.find("Exit codes:"), std::string::npos);
 }
 

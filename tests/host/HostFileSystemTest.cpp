@@ -454,7 +454,7 @@ TEST_F(HostFileSystem, ALockIsHeldUntilItsObjectGoesOrItsProcessDies) {
     PosixHostFileSystem own;
     auto lock = opened(own, at("claim"))->lockExclusively();
     const char byte = std::holds_alternative<FileFault>(lock) ? 'n' : 'y';
-    static_cast<void>(write(ready[1], &byte, 1));
+    [[maybe_unused]] const auto written = write(ready[1], &byte, 1);
     pause();
     _exit(0);
   }

@@ -483,13 +483,19 @@ TEST_F(MessyFileSystemTest, EntriesUnderRequestNamesThatAreNoRegularFilesAreKept
        fs::file_type::fifo},
       {"a socket",
        [](const std::string& path) {
+         // Bound by its name in its folder, since a long TMPDIR makes the
+         // whole path longer than an address holds.
+         const std::string name = fs::path(path).filename().string();
+         const fs::path working = fs::current_path();
+         fs::current_path(fs::path(path).parent_path());
          const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
          sockaddr_un address{};
          address.sun_family = AF_UNIX;
-         ASSERT_LT(path.size(), sizeof address.sun_path);
-         std::copy(path.begin(), path.end(), address.sun_path);
-         ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         std::copy(name.begin(), name.end(), address.sun_path);
+         const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
          close(fd);
+         fs::current_path(working);
+         ASSERT_EQ(bound, 0);
        },
        "it is a socket", fs::file_type::socket},
       {"a folder",

@@ -86,7 +86,7 @@ TEST_F(SnapshotCommands, ARelativePathWithoutAWorkingDirectoryOrAnEmptyOneIsABad
     const auto result = runProgramIn(gone, WorkingDirectory::removed, command(args));
     EXPECT_EQ(result.status, 2) << message;
     EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(result.err.starts_with(message + "\n")) << result.err;
+    EXPECT_TRUE(result.err.starts_with("skiffwise-host: " + message + "\n")) << result.err;
   }
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"check", "--home", ""},
@@ -107,7 +107,8 @@ TEST_F(SnapshotCommands, ARelativePathWithoutAWorkingDirectoryOrAnEmptyOneIsABad
   // Arguments echoed in the parser's own words are escaped too.
   const auto extra = run({"check", "a", "b\x1b[2J"});
   EXPECT_EQ(extra.status, 2);
-  EXPECT_TRUE(extra.err.starts_with("The following argument was not expected: b\\x1b[2J\n")) << extra.err;
+  EXPECT_TRUE(extra.err.starts_with("skiffwise-host: The following argument was not expected: b\\x1b[2J\n"))
+      << extra.err;
 
   const std::string here = fs::canonical(scratch.path()).string();
   writeFile(here + "/mine.json", kGood);

@@ -25,6 +25,7 @@
 #include "platform/macos/MacMenu.h"
 #include "platform/macos/MacPlatform.h"
 #include "platform/macos/StringBridge.h"
+#include "tests/TemporaryDirectory.h"
 #import "tests/macos/FrameworkStandIns.h"
 
 namespace skiffwise {
@@ -70,10 +71,10 @@ NSImage* nsImage(const std::shared_ptr<const Image>& image) {
 // What work writes to standard error. NSLog writes there too while it is a
 // regular file.
 std::string standardErrorOf(const std::function<void()>& work) {
-  char path[] = "/tmp/skiffwise-stderr-XXXXXX";
-  const int file = mkstemp(path);
+  std::string path = temporaryPattern("skiffwise-stderr");
+  const int file = mkstemp(path.data());
   if (file < 0) return "mkstemp failed";
-  unlink(path);
+  unlink(path.c_str());
   const int saved = dup(STDERR_FILENO);
   dup2(file, STDERR_FILENO);
   work();

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <memory>
 
+#include "tests/TemporaryDirectory.h"
+
 namespace skiffwise::nautilus {
 
 namespace {
@@ -29,7 +31,7 @@ PrivateBus* PrivateBus::get() {
       return nullptr;
     }
     std::unique_ptr<PrivateBus> made(new PrivateBus);
-    std::string pattern = "/tmp/skiffwise-bus-XXXXXX";
+    std::string pattern = temporaryPattern("skiffwise-bus");
     if (mkdtemp(pattern.data()) == nullptr) {
       failureText() = "cannot make a folder for the bus";
       return nullptr;
@@ -56,8 +58,10 @@ PrivateBus* PrivateBus::get() {
                     const_cast<char*>("--print-address=1"), nullptr};
     GPid pid = 0;
     int out = -1;
-    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &pid, nullptr,
-                                  &out, nullptr, nullptr)) {
+    // Reaped by the destructor alone, whose wait then lasts until the daemon
+    // has removed its socket from the folder, which is removed after it.
+    if (!g_spawn_async_with_pipes(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
+                                  nullptr, &out, nullptr, nullptr)) {
       failureText() = "cannot start dbus-daemon";
       return nullptr;
     }

@@ -1,5 +1,4 @@
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <iostream>
@@ -56,10 +55,6 @@ std::optional<std::int64_t> askForTag(const Menu* menu) {
 }  // namespace
 
 int runChoose(const ChooseOptions& options) {
-  if (!options.tag && !isatty(STDIN_FILENO)) {
-    std::cerr << "--tag is needed when standard input is not a terminal\n";
-    return kBadArguments;
-  }
   StandInPlatform platform;
   configureHome(platform, options.home);
   if (options.hostRunning) platform.runningApplications[std::string(kHostBundleIdentifier)] = 1;

@@ -7,8 +7,6 @@
 
 namespace skiffwise::finder {
 
-inline constexpr int kBadArguments = 2;
-
 // Every path in the options is absolute already, made so while the
 // arguments were read.
 struct MenuOptions {

@@ -6,8 +6,6 @@
 
 namespace skiffwise::host {
 
-inline constexpr int kBadArguments = 2;
-
 // Every path in the options is absolute already, made so while the
 // arguments were read.
 struct CheckOptions {

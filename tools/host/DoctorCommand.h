@@ -12,7 +12,7 @@ struct DoctorOptions {
   std::optional<std::string> bundle;
   bool fix = false;
   // Off macOS: Nautilus's extension folder; by default the one that
-  // pkg-config named when the module was built, and without one no check.
+  // the module was built to install into, and without one no check.
   std::optional<std::string> nautilusExtensions;
 };
 

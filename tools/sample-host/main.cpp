@@ -16,6 +16,7 @@
 #include "tools/host/ExchangeDirectoryOption.h"
 #include "tools/sample-host/SampleHost.h"
 #include "tools/support/AbsolutePath.h"
+#include "tools/support/CommandLine.h"
 #include "tools/support/StopSignals.h"
 #if defined(__APPLE__)
 #include "platform/macos/ExecutablePath.h"
@@ -83,7 +84,7 @@ int run(int argc, char** argv) {
   std::optional<std::string> home;
   std::optional<std::string> tree;
   const CLI::Validator absolutePath = absolutePathArgument();
-  app.add_option("--home", home, "Home directory whose exchange directory is meant")->transform(absolutePath);
+  addHomeOption(app, home, "Home directory whose exchange directory is meant");
   app.add_option("--tree", tree, "Publish the tree of this folder instead of the sample snapshot")
       ->transform(absolutePath);
   // macOS may add its own arguments (-psn_...) to an application it opens.
