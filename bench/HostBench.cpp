@@ -1,10 +1,11 @@
 // The host side against the least a host could do: taking queued requests
-// against a bare list, read, print and remove; publishing against a bare
+// against a bare loop of the same calls; publishing against a bare
 // write, flush, rename and folder flush of the same bytes.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -91,12 +92,18 @@ void BM_TakeQueuedRequests(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kQueued);
 }
 
-// List, read, print and remove, with nothing claimed, ordered or checked.
+// The calls that take makes for each request, with nothing ordered or
+// checked: list, look at its age, claim it by a rename, open, look at the
+// open file, read, close, print and remove.
 void BM_BareTakeLoop(benchmark::State& state) {
   BenchExchange exchange(state);
   const std::string requests = pathIn(exchange.path, kRequestsFolderName);
+  const std::string claim = pathIn(exchange.path, "claim");
+  std::filesystem::create_directories(claim);
   std::vector<char> buffer(64 * 1024);
   const NullOutput output;
+  const int from = open(requests.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int to = open(claim.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for ([[maybe_unused]] auto _ : state) {
     state.PauseTiming();
     queueRequests(requests);
@@ -107,15 +114,20 @@ void BM_BareTakeLoop(benchmark::State& state) {
       if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
     }
     closedir(folder);
+    struct stat status {};
     for (const auto& name : names) {
-      const std::string path = pathIn(requests, name);
-      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      benchmark::DoNotOptimize(fstatat(from, name.c_str(), &status, AT_SYMLINK_NOFOLLOW));
+      benchmark::DoNotOptimize(renameat(from, name.c_str(), to, name.c_str()));
+      const int fd = openat(to, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      benchmark::DoNotOptimize(fstat(fd, &status));
       const ssize_t got = read(fd, buffer.data(), buffer.size());
       close(fd);
       output.print({buffer.data(), got > 0 ? static_cast<std::size_t>(got) : 0});
-      unlink(path.c_str());
+      unlinkat(to, name.c_str(), 0);
     }
   }
+  close(from);
+  close(to);
   state.SetItemsProcessed(state.iterations() * kQueued);
 }
 
