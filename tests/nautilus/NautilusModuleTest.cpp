@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exchange/MoveRequest.h"
+#include "platform/nautilus/MenuProviderTypeName.h"
 #include "platform/nautilus/testing/LoadedModule.h"
 #include "tests/TemporaryDirectory.h"
 #include "tests/nautilus/PrivateBus.h"
@@ -159,6 +160,79 @@ TEST_F(NautilusModule, ShowsTheTreeWithEachBranchOwnItemFirst) {
   EXPECT_EQ(items.labelsUnder({}), (Labels{"Skiffwise"}));
   EXPECT_EQ(items.labelsUnder({"Skiffwise"}), (Labels{"Work", "Photos", "Tax__2024"}));
   EXPECT_EQ(items.labelsUnder({"Skiffwise", "Work"}), (Labels{"This Folder", "Invoices"}));
+}
+
+// GTK names each submenu's page after its label, and Nautilus's own top
+// page is "main".
+TEST_F(NautilusModule, EveryBranchOpensAPageOfItsOwnUnderItsOwnTitle) {
+  publish(snapshotOf(branch("2025", "/d/a", leaf("03", "/d/a/03")) + "," +
+                     branch("2025", "/d/b", leaf("03", "/d/b/03")) + "," +
+                     branch("main", "/d/main", leaf("x", "/d/main/x")) + "," +
+                     branch("Skiffwise", "/d/s", leaf("y", "/d/s/y"))));
+  const MenuItems items = menuFor({"/home/me/a.txt"});
+  EXPECT_EQ(items.labelsUnder({"Skiffwise"}), (Labels{"2025", "2025", "main", "Skiffwise"}));
+  auto pages = items.pageLabels();
+  ASSERT_EQ(pages.size(), 5U);
+  pages.push_back("main");
+  std::sort(pages.begin(), pages.end());
+  EXPECT_EQ(std::adjacent_find(pages.begin(), pages.end()), pages.end());
+  ASSERT_TRUE(items.activate({"Skiffwise", "main", "x"}));
+  ASSERT_EQ(requests().size(), 1U);
+  EXPECT_EQ(requests()[0].dest, "/d/main/x");
+}
+
+// Nautilus makes an action of each item's name: one name shown twice
+// would bind an open menu's item to another's destination.
+TEST_F(NautilusModule, NoItemNameIsMadeTwice) {
+  publish(kTree);
+  std::vector<std::string> names;
+  for (int menus = 0; menus < 2; ++menus) {
+    const MenuItems items = menuFor({"/home/me/a.txt"});
+    for (GObject* object : items.objects()) {
+      if (!NAUTILUS_IS_MENU_ITEM(object)) continue;
+      char* name = nullptr;
+      g_object_get(object, "name", &name, nullptr);
+      names.emplace_back(name);
+      g_free(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+}
+
+// Nautilus drops the items of each menu it built; libnautilus-extension 43
+// keeps, as a NautilusMenu goes, the reference it took on each item.
+TEST_F(NautilusModule, EveryItemMenuAndStateGoesWithTheItemsDropped) {
+  publish(kTree);
+  std::size_t alive = 0;
+  {
+    const MenuItems items = menuFor({"/home/me/a.txt"});
+    const auto objects = items.objects();
+    ASSERT_GE(objects.size(), 9U);
+    for (GObject* object : objects) {
+      ++alive;
+      g_object_weak_ref(
+          object, +[](gpointer count, GObject*) { --*static_cast<std::size_t*>(count); }, &alive);
+    }
+  }
+  EXPECT_EQ(alive, 0U);
+}
+
+TEST_F(NautilusModule, EveryLocationTakenIsReleased) {
+  publish(kTree);
+  GFile* location = g_file_new_for_path("/home/me/a.txt");
+  bool released = false;
+  g_object_weak_ref(
+      G_OBJECT(location), +[](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &released);
+  GList* files = g_list_append(nullptr, fileInfoFor(location));
+  g_object_unref(location);
+  nautilus_menu_item_list_free(nautilus_menu_provider_get_file_items(provider_, files));
+  g_list_free_full(files, g_object_unref);
+  EXPECT_TRUE(released);
+}
+
+TEST_F(NautilusModule, RegistersTheProviderUnderTheNameTheDoctorLooksFor) {
+  EXPECT_EQ(std::string(G_OBJECT_TYPE_NAME(provider_)), kMenuProviderTypeName);
 }
 
 // Nautilus keeps a window's menu while another window builds its own: a

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+
+namespace skiffwise {
+
+// Nautilus builds a GTK menu of every item the module hands it, at every
+// selection change, and GTK's cost grows with each item: the module hands
+// it at most this many destination items, whole levels from the top while
+// they fit.
+inline constexpr std::size_t kNautilusMenuBudget = 400;
+
+// A menu wider than this is shown in parts of this many items each, so
+// that no page is taller than the screen.
+inline constexpr std::size_t kNautilusMenuPartWidth = 24;
+
+// The items a whole tree takes: each node, and each branch's own item.
+[[nodiscard]] constexpr std::size_t nautilusItemsOfWholeTree(std::size_t nodes, std::size_t branches) {
+  return nodes + branches;
+}
+
+}  // namespace skiffwise
