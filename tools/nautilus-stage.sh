@@ -29,15 +29,17 @@ else
     echo "skipped: $module was not built (libnautilus-extension-dev is missing)"
     exit 0
   fi
-  work=$(mktemp -d /tmp/skiffwise-nautilus-XXXXXX)
-  trap 'rm -rf "$work"' EXIT
+  work=$(mktemp -d "${TMPDIR:-/tmp}/skiffwise-nautilus-XXXXXX")
+  # Removed when the stage passes, kept for a look when it fails.
+  trap 'status=$?; if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "kept for a look: $work"; fi; exit "$status"' EXIT
   mkdir -p "$work/extensions" "$work/home" "$work/data" "$work/config" "$work/cache" "$work/run" "$work/files"
   chmod 700 "$work/run"
   cp "$module" "$work/extensions/"
   export SKIFFWISE_STAGE_WORK="$work" SKIFFWISE_STAGE_BUILD="$build" SKIFFWISE_STAGE_LOGS="$root/build/logs"
   mkdir -p "$SKIFFWISE_STAGE_LOGS"
-  exec bwrap --dev-bind / / --bind "$work/extensions" "$(pkg-config --variable=extensiondir libnautilus-extension-4)" \
+  bwrap --dev-bind / / --bind "$work/extensions" "$(pkg-config --variable=extensiondir libnautilus-extension-4)" \
     --die-with-parent -- "$0" --inside display
+  exit 0
 fi
 
 work=$SKIFFWISE_STAGE_WORK
@@ -105,11 +107,10 @@ new_window() {
 until_true 30 new_window "" || fail "no Nautilus window appeared"
 first=$(new_window "")
 
-# choose WINDOW DOWNS SHOT: opens the selection's menu with the keyboard,
-# goes into "Skiffwise" (the extensions' place, just above Properties, the
-# last item), photographs it, and activates the item DOWNS below the
-# submenu's header.
-choose() {
+# open_entry WINDOW: opens the selection's menu with the keyboard and goes
+# into "Skiffwise" (the extensions' place, just above Properties, the last
+# item).
+open_entry() {
   # No window manager: raised and focused by hand, both windows lying at 0,0.
   xdotool windowraise "$1"
   xdotool windowfocus --sync "$1"
@@ -118,6 +119,12 @@ choose() {
   sleep 0.8
   xdotool key Up Up Right
   sleep 0.8
+}
+
+# choose WINDOW DOWNS SHOT: in "Skiffwise", photographs the page and
+# activates the item DOWNS below the submenu's header.
+choose() {
+  open_entry "$1"
   import -window root "$logs/$3"
   i=0
   while [ "$i" -lt "$2" ]; do
@@ -169,4 +176,137 @@ choose "$first" 2 nautilus-older-window.png
 chosen=$(take)
 case $chosen in *'"dest":"\/srv\/new\/Photos","sources":["'*'\/a.txt"]'*) ;; *) fail "the older window wrote $chosen" ;; esac
 echo "older window: $chosen"
+
+# keys WINDOW SHOT KEY...: in "Skiffwise", presses each KEY (a page opening
+# at each Right), photographs the page reached and presses Return.
+keys() {
+  open_entry "$1"
+  shot=$2
+  shift 2
+  for key in "$@"; do
+    xdotool key "$key"
+    if [ "$key" = Right ]; then sleep 0.6; else sleep 0.1; fi
+  done
+  import -window root "$logs/$shot"
+  xdotool key Return
+}
+
+# The sample, whose branches repeat titles ("2025" under Work > Invoices
+# and under Photos): each opens its own page.
+"$host" publish "$root/samples/menu-snapshot.json" >/dev/null || fail "cannot publish the sample"
+sleep 1
+keys "$first" nautilus-sample.png Down Right Down Down Right Down Down Down Right Down Down Down Down
+chosen=$(take)
+case $chosen in *'"dest":"\/Users\/robin\/Work\/Invoices\/2025\/03 March"'*) ;; *) fail "Work > Invoices > 2025 > 03 March wrote $chosen" ;; esac
+echo "sample: $chosen"
+
+# A menu left open while the host republishes: its item writes what it
+# shows, though Nautilus rebuilds the items under it.
+tree /srv/new Archive_2025 >"$work/second.json"
+"$host" publish "$work/second.json" >/dev/null || fail "cannot publish the second snapshot again"
+sleep 1
+open_entry "$first"
+xdotool key Down Down
+printf '{"generated":"2026-12-18T09:00:00Z","roots":[{"name":"Alpha","path":"/b/Xray","children":[]},{"name":"Beta","path":"/b/Yankee","children":[]},{"name":"Gamma","path":"/b/Zulu","children":[]}]}' >"$work/third.json"
+"$host" publish "$work/third.json" >/dev/null || fail "cannot publish the third snapshot"
+sleep 1.5
+import -window root "$logs/nautilus-open-across-republish.png"
+xdotool key Return
+chosen=$(take)
+case $chosen in *'"dest":"\/srv\/new\/Photos"'*) ;; *) fail "the menu left open across a republish wrote $chosen" ;; esac
+echo "menu left open across a republish: $chosen"
+
+# wide ROOTS CHILDREN: a snapshot of ROOTS branches of CHILDREN leaves.
+wide() {
+  awk -v roots="$1" -v children="$2" 'BEGIN {
+    printf "{\"generated\":\"2026-12-18T09:00:00Z\",\"roots\":["
+    for (r = 0; r < roots; r++) {
+      printf "%s{\"name\":\"Root %d\",\"path\":\"/big/%d\",\"children\":[", (r ? "," : ""), r, r
+      for (c = 0; c < children; c++) printf "%s{\"name\":\"Leaf %d\",\"path\":\"/big/%d/%d\",\"children\":[]}", (c ? "," : ""), c, r, c
+      printf "]}"
+    }
+    printf "]}"
+  }'
+}
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+popups() { xdotool search --onlyvisible --class nautilus 2>/dev/null | wc -l; }
+# menu_ms: from the key that opens the selection's menu to its popover
+# showing, in milliseconds; the menu is closed again.
+menu_ms() {
+  before=$(popups)
+  start=$(now_ms)
+  xdotool key --clearmodifiers shift+F10
+  tries=3000
+  while [ "$(popups)" -le "$before" ]; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || fail "no menu showed within a minute"
+  done
+  end=$(now_ms)
+  sleep 0.2
+  xdotool key Escape
+  sleep 0.2
+  echo $((end - start))
+}
+# stall_ms: how long Nautilus's main loop takes to answer once the
+# selection changes, in milliseconds.
+stall_ms() {
+  xdotool key Right
+  start=$(now_ms)
+  gdbus call --session --dest org.gnome.Nautilus --object-path /org/gnome/Nautilus \
+    --method org.gtk.Actions.List >/dev/null || fail "Nautilus does not answer on the bus"
+  end=$(now_ms)
+  sleep 0.2
+  echo $((end - start))
+}
+# median COMMAND: the median of five runs of COMMAND's figure.
+median() {
+  for run in 1 2 3 4 5; do "$@"; done | sort -n | sed -n 3p
+}
+rss_kib() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$nautilus/status"; }
+
+xdotool windowraise "$first"
+xdotool windowfocus --sync "$first"
+rm -f "$XDG_DATA_HOME/Skiffwise/menu-snapshot.json"
+sleep 1
+bare_menu=$(median menu_ms)
+bare_stall=$(median stall_ms)
+echo "no snapshot: menu shown in $bare_menu ms, selection change answered in $bare_stall ms"
+
+wide 100 99 >"$work/10000.json"
+"$host" publish "$work/10000.json" >/dev/null || fail "cannot publish 10,000 destinations"
+sleep 1
+menu=$(median menu_ms)
+stall=$(median stall_ms)
+echo "10,000 destinations: menu shown in $menu ms, selection change answered in $stall ms"
+[ "$menu" -le $((bare_menu + 150)) ] || fail "with 10,000 destinations the menu took $menu ms, $bare_menu ms without"
+[ "$stall" -le $((bare_stall + 50)) ] || fail "with 10,000 destinations a selection change took $stall ms, $bare_stall ms without"
+
+# A long session on the same snapshot: what each menu took is given back.
+session=200
+for warm in 1 2 3 4 5 6 7 8 9 10; do menu_ms >/dev/null; done
+rss_before=$(rss_kib)
+i=0
+while [ "$i" -lt "$session" ]; do
+  xdotool key Right
+  sleep 0.05
+  xdotool key --clearmodifiers shift+F10
+  sleep 0.15
+  xdotool key Escape
+  sleep 0.05
+  i=$((i + 1))
+done
+sleep 1
+rss_after=$(rss_kib)
+echo "$session selection changes and right-clicks: Nautilus's RSS $rss_before KiB, then $rss_after KiB"
+[ "$rss_after" -le $((rss_before + 6 * 1024)) ] || fail "Nautilus grew from $rss_before KiB to $rss_after KiB"
+
+wide 1000 99 >"$work/100000.json"
+"$host" publish "$work/100000.json" >/dev/null || fail "cannot publish 100,000 destinations"
+sleep 1
+menu=$(median menu_ms)
+echo "100,000 destinations: menu shown in $menu ms"
+[ "$menu" -le $((bare_menu + 150)) ] || fail "with 100,000 destinations the menu took $menu ms, $bare_menu ms without"
+open_entry "$first"
+import -window root "$logs/nautilus-100000.png"
+xdotool key Escape Escape
 echo "nautilus: every choice wrote the destination its item showed"
