@@ -31,7 +31,9 @@ else
   fi
   work=$(mktemp -d "${TMPDIR:-/tmp}/skiffwise-nautilus-XXXXXX")
   # Removed when the stage passes, kept for a look when it fails.
-  trap 'status=$?; if [ "$status" -eq 0 ]; then rm -rf "$work"; else echo "kept for a look: $work"; fi; exit "$status"' EXIT
+  # The session's services may still be writing their caches there a
+  # moment after the session ends.
+  trap 'status=$?; if [ "$status" -eq 0 ]; then rm -rf "$work" 2>/dev/null || { sleep 2; rm -rf "$work"; }; else echo "kept for a look: $work"; fi; exit "$status"' EXIT
   mkdir -p "$work/extensions" "$work/home" "$work/data" "$work/config" "$work/cache" "$work/run" "$work/files"
   chmod 700 "$work/run"
   cp "$module" "$work/extensions/"
@@ -114,6 +116,8 @@ open_entry() {
   # No window manager: raised and focused by hand, both windows lying at 0,0.
   xdotool windowraise "$1"
   xdotool windowfocus --sync "$1"
+  # Out of the menu's way: an item under the pointer takes the keyboard.
+  xdotool mousemove 1279 799
   sleep 0.5
   xdotool key --clearmodifiers shift+F10
   sleep 0.8
@@ -216,17 +220,35 @@ chosen=$(take)
 case $chosen in *'"dest":"\/srv\/new\/Photos"'*) ;; *) fail "the menu left open across a republish wrote $chosen" ;; esac
 echo "menu left open across a republish: $chosen"
 
-# wide ROOTS CHILDREN: a snapshot of ROOTS branches of CHILDREN leaves.
-wide() {
-  awk -v roots="$1" -v children="$2" 'BEGIN {
-    printf "{\"generated\":\"2026-12-18T09:00:00Z\",\"roots\":["
-    for (r = 0; r < roots; r++) {
-      printf "%s{\"name\":\"Root %d\",\"path\":\"/big/%d\",\"children\":[", (r ? "," : ""), r, r
-      for (c = 0; c < children; c++) printf "%s{\"name\":\"Leaf %d\",\"path\":\"/big/%d/%d\",\"children\":[]}", (c ? "," : ""), c, r, c
+# Snapshots of many destinations, in three shapes: wide ROOTS CHILDREN,
+# ROOTS branches of CHILDREN leaves; tree ARITY DEPTH, ARITY children a
+# branch, DEPTH levels; chains COUNT DEPTH, COUNT branches of one child,
+# DEPTH levels.
+snapshot_of() {
+  awk -v shape="$1" -v a="$2" -v b="$3" '
+    function node(name, path, depth, arity,   i) {
+      printf "{\"name\":\"%s\",\"path\":\"%s\",\"children\":[", name, path
+      if (depth > 1) for (i = 0; i < arity; i++) { if (i) printf ","; node("Node " i, path "/" i, depth - 1, arity) }
       printf "]}"
     }
-    printf "]}"
-  }'
+    BEGIN {
+      printf "{\"generated\":\"2026-12-18T09:00:00Z\",\"roots\":["
+      for (r = 0; r < a; r++) {
+        if (r) printf ","
+        if (shape == "wide") node("Root " r, "/big/" r, 2, b)
+        else if (shape == "tree") node("Root " r, "/big/" r, b, a)
+        else {
+          # Without recursion, which awk bounds.
+          path = "/big/" r
+          for (d = 0; d < b; d++) {
+            printf "{\"name\":\"Level %d\",\"path\":\"%s\",\"children\":[", d, path
+            path = path "/" d
+          }
+          for (d = 0; d < b; d++) printf "]}"
+        }
+      }
+      printf "]}"
+    }'
 }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 popups() { xdotool search --onlyvisible --class nautilus 2>/dev/null | wc -l; }
@@ -247,16 +269,19 @@ menu_ms() {
   sleep 0.2
   echo $((end - start))
 }
-# stall_ms: how long Nautilus's main loop takes to answer once the
-# selection changes, in milliseconds.
+# stall_ms: the longest that Nautilus's main loop takes to answer on the
+# bus in the moments after the selection changes, in milliseconds.
 stall_ms() {
   xdotool key Right
-  start=$(now_ms)
-  gdbus call --session --dest org.gnome.Nautilus --object-path /org/gnome/Nautilus \
-    --method org.gtk.Actions.List >/dev/null || fail "Nautilus does not answer on the bus"
-  end=$(now_ms)
-  sleep 0.2
-  echo $((end - start))
+  longest=0
+  for ping in 1 2 3 4 5 6 7 8 9 10; do
+    start=$(now_ms)
+    gdbus call --session --dest org.gnome.Nautilus --object-path /org/gnome/Nautilus \
+      --method org.gtk.Actions.List >/dev/null || fail "Nautilus does not answer on the bus"
+    took=$(($(now_ms) - start))
+    [ "$took" -le "$longest" ] || longest=$took
+  done
+  echo "$longest"
 }
 # median COMMAND: the median of five runs of COMMAND's figure.
 median() {
@@ -272,14 +297,20 @@ bare_menu=$(median menu_ms)
 bare_stall=$(median stall_ms)
 echo "no snapshot: menu shown in $bare_menu ms, selection change answered in $bare_stall ms"
 
-wide 100 99 >"$work/10000.json"
-"$host" publish "$work/10000.json" >/dev/null || fail "cannot publish 10,000 destinations"
+for shape in "wide 100 99" "tree 10 4" "chains 40 250"; do
+  # shellcheck disable=SC2086
+  snapshot_of $shape >"$work/many.json"
+  "$host" publish "$work/many.json" >/dev/null || fail "cannot publish $shape"
+  sleep 1
+  menu=$(median menu_ms)
+  stall=$(median stall_ms)
+  echo "$shape: menu shown in $menu ms, selection change answered in $stall ms"
+  [ "$menu" -le $((bare_menu + 150)) ] || fail "with $shape the menu took $menu ms, $bare_menu ms without"
+  [ "$stall" -le $((bare_stall + 50)) ] || fail "with $shape a selection change took $stall ms, $bare_stall ms without"
+done
+snapshot_of wide 100 99 >"$work/many.json"
+"$host" publish "$work/many.json" >/dev/null || fail "cannot publish 10,000 destinations"
 sleep 1
-menu=$(median menu_ms)
-stall=$(median stall_ms)
-echo "10,000 destinations: menu shown in $menu ms, selection change answered in $stall ms"
-[ "$menu" -le $((bare_menu + 150)) ] || fail "with 10,000 destinations the menu took $menu ms, $bare_menu ms without"
-[ "$stall" -le $((bare_stall + 50)) ] || fail "with 10,000 destinations a selection change took $stall ms, $bare_stall ms without"
 
 # A long session on the same snapshot: what each menu took is given back.
 session=200
@@ -300,8 +331,8 @@ rss_after=$(rss_kib)
 echo "$session selection changes and right-clicks: Nautilus's RSS $rss_before KiB, then $rss_after KiB"
 [ "$rss_after" -le $((rss_before + 6 * 1024)) ] || fail "Nautilus grew from $rss_before KiB to $rss_after KiB"
 
-wide 1000 99 >"$work/100000.json"
-"$host" publish "$work/100000.json" >/dev/null || fail "cannot publish 100,000 destinations"
+snapshot_of wide 1000 99 >"$work/many.json"
+"$host" publish "$work/many.json" >/dev/null || fail "cannot publish 100,000 destinations"
 sleep 1
 menu=$(median menu_ms)
 echo "100,000 destinations: menu shown in $menu ms"

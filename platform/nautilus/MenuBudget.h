@@ -4,15 +4,15 @@
 
 namespace skiffwise {
 
-// Nautilus builds a GTK menu of every item the module hands it, at every
-// selection change, and GTK's cost grows with each item: the module hands
-// it at most this many destination items, whole levels from the top while
-// they fit.
-inline constexpr std::size_t kNautilusMenuBudget = 400;
+// Nautilus builds a GTK menu of every item the module hands it, and GTK's
+// cost grows with each item and each page: the module hands it at most
+// this many destination items, whole levels from the top while they fit.
+// 256 keep the slowest shape (many chains, a page an item) within 70 ms.
+inline constexpr std::size_t kNautilusMenuBudget = 256;
 
 // A menu wider than this is shown in parts of this many items each, so
-// that no page is taller than the screen.
-inline constexpr std::size_t kNautilusMenuPartWidth = 24;
+// that no page is taller than an 800-pixel screen.
+inline constexpr std::size_t kNautilusMenuPartWidth = 16;
 
 // The items a whole tree takes: each node, and each branch's own item.
 [[nodiscard]] constexpr std::size_t nautilusItemsOfWholeTree(std::size_t nodes, std::size_t branches) {

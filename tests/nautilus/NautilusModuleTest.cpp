@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exchange/MoveRequest.h"
+#include "platform/nautilus/MenuBudget.h"
 #include "platform/nautilus/MenuProviderTypeName.h"
 #include "platform/nautilus/testing/LoadedModule.h"
 #include "tests/TemporaryDirectory.h"
@@ -233,6 +234,80 @@ TEST_F(NautilusModule, EveryLocationTakenIsReleased) {
 
 TEST_F(NautilusModule, RegistersTheProviderUnderTheNameTheDoctorLooksFor) {
   EXPECT_EQ(std::string(G_OBJECT_TYPE_NAME(provider_)), kMenuProviderTypeName);
+}
+
+// roots branches of children leaves each, "Root r" at /big/r holding "Leaf
+// c" at /big/r/c; leaves alone when children is 0.
+std::string wideTree(int roots, int children) {
+  std::string nodes;
+  for (int r = 0; r < roots; ++r) {
+    std::string leaves;
+    for (int c = 0; c < children; ++c) {
+      leaves += (c > 0 ? "," : "") +
+                leaf("Leaf " + std::to_string(c), "/big/" + std::to_string(r) + "/" + std::to_string(c));
+    }
+    nodes += (r > 0 ? "," : "") + branch("Root " + std::to_string(r), "/big/" + std::to_string(r), leaves);
+  }
+  return snapshotOf(nodes);
+}
+
+struct BudgetCase {
+  const char* name;
+  int roots;
+  int children;
+  // Under "Skiffwise".
+  Labels top;
+  Labels choice;
+  std::string dest;
+};
+
+void PrintTo(const BudgetCase& each, std::ostream* out) { *out << each.name; }
+
+class Budget : public NautilusModule, public testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(Budget, ShowsWholeLevelsFromTheTopAndSaysHowManyAreNot) {
+  const BudgetCase& each = GetParam();
+  publish(wideTree(each.roots, each.children));
+  const MenuItems items = menuFor({"/home/me/a.txt"});
+  EXPECT_EQ(items.labelsUnder({"Skiffwise"}), each.top);
+  // The budget's items, a part for each 16, the entry and the line.
+  EXPECT_LE(items.count(), kNautilusMenuBudget + kNautilusMenuBudget / kNautilusMenuPartWidth + 2);
+  ASSERT_TRUE(items.activate(each.choice));
+  ASSERT_EQ(requests().size(), 1U);
+  EXPECT_EQ(requests()[0].dest, each.dest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Budget,
+    testing::Values(
+        BudgetCase{
+            "whole", 3, 2, {"Root 0", "Root 1", "Root 2"}, {"Skiffwise", "Root 2", "Leaf 1"}, "/big/2/1"},
+        // 100 roots fit, their 9,900 leaves do not: each root chooses itself.
+        BudgetCase{
+            "branchesChooseThemselves",
+            100,
+            99,
+            {"Root 0 – Root 15", "Root 16 – Root 31", "Root 32 – Root 47", "Root 48 – Root 63",
+             "Root 64 – Root 79", "Root 80 – Root 95", "Root 96 – Root 99", "9900 destinations not shown"},
+            {"Skiffwise", "Root 16 – Root 31", "Root 17"},
+            "/big/17"},
+        BudgetCase{"tooManyRoots",
+                   300,
+                   0,
+                   {"Root 0 – Root 15", "Root 16 – Root 31", "Root 32 – Root 47", "Root 48 – Root 63",
+                    "Root 64 – Root 79", "Root 80 – Root 95", "Root 96 – Root 111", "Root 112 – Root 127",
+                    "Root 128 – Root 143", "Root 144 – Root 159", "Root 160 – Root 175",
+                    "Root 176 – Root 191", "Root 192 – Root 207", "Root 208 – Root 223",
+                    "Root 224 – Root 239", "Root 240 – Root 255", "44 destinations not shown"},
+                   {"Skiffwise", "Root 240 – Root 255", "Root 255"},
+                   "/big/255"}),
+    [](const testing::TestParamInfo<BudgetCase>& each) { return std::string(each.param.name); });
+
+TEST_F(NautilusModule, TheLineOfWhatIsNotShownChoosesNothing) {
+  publish(wideTree(300, 0));
+  const MenuItems items = menuFor({"/home/me/a.txt"});
+  EXPECT_TRUE(items.activate({"Skiffwise", "44 destinations not shown"}));
+  EXPECT_TRUE(requests().empty());
 }
 
 // Nautilus keeps a window's menu while another window builds its own: a
