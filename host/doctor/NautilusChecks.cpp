@@ -52,11 +52,12 @@ void checkNautilusModules(const std::string& extensionFolder, HostFileSystem& fi
   } else if (registering.size() == 1) {
     report(okLine(kWhat, registering.front() + " registers the Skiffwise menu"));
   } else {
-    CheckLine line = failLine(kWhat,
-                              std::to_string(registering.size()) + " modules in " + extensionFolder +
-                                  " register the Skiffwise menu: Nautilus shows the entry of the first it "
-                                  "loads, which the folder's order decides, with a GLib critical for the rest",
-                              "remove all but one, then quit Files (nautilus -q)");
+    CheckLine line =
+        failLine(kWhat,
+                 std::to_string(registering.size()) + " modules in " + extensionFolder +
+                     " register the Skiffwise menu: Nautilus shows the entry of the first it "
+                     "loads, which the folder's order decides, with a GLib critical for the rest",
+                 "remove all but one, then quit Files (nautilus -q)");
     line.details = registering;
     report(std::move(line));
   }
