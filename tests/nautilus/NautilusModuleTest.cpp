@@ -310,6 +310,50 @@ TEST_F(NautilusModule, TheLineOfWhatIsNotShownChoosesNothing) {
   EXPECT_TRUE(requests().empty());
 }
 
+// The tips of the items under "Skiffwise", in order.
+std::vector<std::string> tipsOf(const MenuItems& items) {
+  std::vector<std::string> tips;
+  const auto objects = items.objects();
+  for (std::size_t at = 2; at < objects.size(); ++at) {
+    if (!NAUTILUS_IS_MENU_ITEM(objects[at])) continue;
+    char* tip = nullptr;
+    g_object_get(objects[at], "tip", &tip, nullptr);
+    tips.emplace_back(tip != nullptr ? tip : "");
+    g_free(tip);
+  }
+  return tips;
+}
+
+TEST_F(NautilusModule, TitlesAreShownEscapedAndShortenedWithTheWholeInTheTip) {
+  const std::string longTitle = std::string(60, 'w') + "_end";
+  publish(snapshotOf(leaf(longTitle, "/d/long") + "," + leaf("a\\u0000b\\u001b[31m", "/d/nul") + "," +
+                     leaf(std::string(38, 'x') + "\\u0000yz", "/d/escapeAtTheCut")));
+  const MenuItems items = menuFor({"/home/me/a.txt"});
+  EXPECT_EQ(items.labelsUnder({"Skiffwise"}), (Labels{std::string(39, 'w') + "\u2026", "a\\x00b\\x1b[31m",
+                                                      std::string(38, 'x') + "\\x00\u2026"}));
+  EXPECT_EQ(tipsOf(items), (Labels{longTitle, "a\\x00b\\x1b[31m", std::string(38, 'x') + "\\x00yz"}));
+  ASSERT_TRUE(items.activate({"Skiffwise", "a\\x00b\\x1b[31m"}));
+  ASSERT_EQ(requests().size(), 1U);
+  EXPECT_EQ(requests()[0].dest, "/d/nul");
+}
+
+// Nautilus started before the host made the exchange directory: GLib
+// looks again for a missing folder only every few seconds.
+TEST_F(NautilusModule, TheFirstPublishIsSeenAtOnce) {
+  std::size_t updates = 0;
+  g_signal_connect(provider_, "items-updated", G_CALLBACK(+[](NautilusMenuProvider*, gpointer counted) {
+                     ++*static_cast<std::size_t*>(counted);
+                   }),
+                   &updates);
+  publish(kTree);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (updates == 0 && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GT(updates, 0U);
+}
+
 // Nautilus keeps a window's menu while another window builds its own: a
 // choice from the older menu goes where its item pointed.
 TEST_F(NautilusModule, AnOlderMenuKeepsItsDestinationsAfterARepublish) {
