@@ -51,19 +51,19 @@ namespace {
 
 // Whether a freed NautilusMenu keeps the reference it took on each item,
 // as libnautilus-extension 43 does: learned once, from the library itself.
+void noteFreed(gpointer flag, GObject* /*item*/) { *static_cast<bool*>(flag) = true; }
+
 bool menusKeepItemReferences() {
   static const bool keeps = [] {
     NautilusMenu* menu = nautilus_menu_new();
     NautilusMenuItem* probe = nautilus_menu_item_new("SkiffwiseSync-probe", "", nullptr, nullptr);
     bool freed = false;
-    g_object_weak_ref(
-        G_OBJECT(probe), +[](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &freed);
+    g_object_weak_ref(G_OBJECT(probe), noteFreed, &freed);
     nautilus_menu_append_item(menu, probe);
     g_object_unref(probe);
     g_object_unref(menu);
     if (freed) return false;
-    g_object_weak_unref(
-        G_OBJECT(probe), +[](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &freed);
+    g_object_weak_unref(G_OBJECT(probe), noteFreed, &freed);
     g_object_unref(probe);
     return true;
   }();
