@@ -48,8 +48,12 @@ std::string flatSnapshot(std::size_t count) {
   std::string document = R"({"generated":"2026-12-18T09:00:00Z","roots":[)";
   for (std::size_t each = 0; each < count; ++each) {
     const std::string number = std::to_string(each);
-    document += (each > 0 ? "," : "") + (R"({"name":"Root )" + number + R"(","path":"/big/)" + number) +
-                R"(","children":[]})";
+    if (each > 0) document += ',';
+    document += R"({"name":"Root )";
+    document += number;
+    document += R"(","path":"/big/)";
+    document += number;
+    document += R"(","children":[]})";
   }
   return document + "]}";
 }
@@ -70,9 +74,9 @@ void fileItems(benchmark::State& state, const std::string& document) {
     nautilus_menu_item_list_free(items);
   }
   // The time per node, against which a wider level must cost no more.
-  state.counters["per_node"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  state.counters["per_node"] =
+      benchmark::Counter(static_cast<double>(state.range(0)),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   g_list_free_full(files, g_object_unref);
   g_object_unref(provider);
 }

@@ -7,7 +7,9 @@ namespace skiffwise {
 // Nautilus builds a GTK menu of every item the module hands it, and GTK's
 // cost grows with each item and each page: the module hands it at most
 // this many destination items, whole levels from the top while they fit.
-// 256 keep the slowest shape (many chains, a page an item) within 70 ms.
+// With 256 the slowest shape measured in Nautilus 43 (40 chains 250 deep,
+// a page for each branch) adds 26 ms to a right-click, the whole tree of
+// 10,000 items 1.85 s.
 inline constexpr std::size_t kNautilusMenuBudget = 256;
 
 // A menu wider than this is shown in parts of this many items each, so
