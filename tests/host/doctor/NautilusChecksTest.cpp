@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
               write(at / "libskiffwise-old.so", kHoldsTheName);
             },
             "fail: Nautilus module: 2 modules in <folder> register the Skiffwise menu: Nautilus shows the "
-            "entry of the first it loads, which the folder's order decides, with a GLib critical for the rest; "
+            "entry of the first it loads, which the folder's order decides, with a GLib critical for the "
+            "rest; "
             "remove all but one, then quit Files (nautilus -q)\n"
             "    <folder>/libskiffwise-nautilus.so\n    <folder>/libskiffwise-old.so\n"},
         ModulesCase{
@@ -88,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
               fs::create_symlink("missing.so", at / "libskiffwise-dangling.so");
             },
             "fail: Nautilus module: 2 modules in <folder> register the Skiffwise menu: Nautilus shows the "
-            "entry of the first it loads, which the folder's order decides, with a GLib critical for the rest; "
+            "entry of the first it loads, which the folder's order decides, with a GLib critical for the "
+            "rest; "
             "remove all but one, then quit Files (nautilus -q)\n"
             "    <folder>/libskiffwise-linked.so\n    <folder>/libskiffwise-nautilus.so\n"},
         ModulesCase{"noFolder", [](const fs::path&) {},
