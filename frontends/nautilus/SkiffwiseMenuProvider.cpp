@@ -31,7 +31,9 @@ class BuiltMenu final : public ChoiceTarget {
   // which owns this object; none when there is no menu.
   GList* takeItems(GObject* state) {
     const auto returned = extension_.menu(0);
-    return returned != nullptr ? static_cast<NautilusMenuAdapter&>(*returned).takeItems(state) : nullptr;
+    if (returned == nullptr) return nullptr;
+    return static_cast<NautilusMenuAdapter&>(*returned).takeItems(
+        state, [this](std::int64_t tag) { return extension_.destinationOf(tag); });
   }
 
   void choose(std::int64_t tag) noexcept override {

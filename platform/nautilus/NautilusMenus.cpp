@@ -1,8 +1,8 @@
 #include "platform/nautilus/NautilusMenus.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "exchange/PrintableText.h"
@@ -86,18 +86,33 @@ NautilusMenu* newMenu() {
   return menu;
 }
 
-// Nautilus makes an action of each item's name, and a rebuild under an
-// open menu replaces the actions of names it had: no name is ever made
-// twice in a process.
-std::uint64_t itemsNamed = 0;
+// Nautilus 43 makes an action of each item's name in each window, replaces
+// the action of a name it had, and removes none: names made anew for each
+// menu would keep every item ever made, and a name that another
+// destination had would send a choice from a menu still open there. So
+// each destination has a name of its own for the process's life, and an
+// item that chooses nothing the one name they share.
+std::unordered_map<std::string, std::uint64_t>& destinationNames() {
+  static std::unordered_map<std::string, std::uint64_t> names;
+  return names;
+}
 
+constexpr std::string_view kNamePrefix = "SkiffwiseSync-";
+
+std::string nameFor(std::string_view destination) {
+  auto& names = destinationNames();
+  const auto [at, added] = names.try_emplace(std::string(destination), names.size());
+  return std::string(kNamePrefix) + std::to_string(at->second);
+}
+
+SkiffwiseMenuItem* newItem(const std::string& label, const std::string& tip, const std::string& name) {
+  return static_cast<SkiffwiseMenuItem*>(g_object_new(skiffwise_menu_item_get_type(), "name", name.c_str(),
+                                                      "label", label.c_str(), "tip", tip.c_str(), nullptr));
+}
+
+// An item that chooses nothing.
 SkiffwiseMenuItem* newItem(const std::string& label, const std::string& tip) {
-  constexpr std::string_view kPrefix = "SkiffwiseSync-";
-  char name[kPrefix.size() + 24];
-  kPrefix.copy(name, kPrefix.size());
-  *std::to_chars(name + kPrefix.size(), name + sizeof name - 1, itemsNamed++).ptr = '\0';
-  return static_cast<SkiffwiseMenuItem*>(g_object_new(skiffwise_menu_item_get_type(), "name", name, "label",
-                                                      label.c_str(), "tip", tip.c_str(), nullptr));
+  return newItem(label, tip, std::string(kNamePrefix) + "none");
 }
 
 void giveSubmenu(SkiffwiseMenuItem* item, NautilusMenu* submenu) {
@@ -132,7 +147,8 @@ struct Pending {
 // the budget, and are otherwise items that choose the branch itself.
 class Layout {
  public:
-  explicit Layout(GObject* state) : state_(state) {}
+  Layout(GObject* state, const std::function<std::string_view(std::int64_t)>& destinationOf)
+      : state_(state), destinationOf_(destinationOf) {}
 
   void fill(const NautilusMenuAdapter& top, NautilusMenu* menu) {
     const std::size_t shown = std::min(entriesOf(top), left_);
@@ -182,10 +198,14 @@ class Layout {
     }
   }
 
-  void bind(SkiffwiseMenuItem* item, const NautilusItemAdapter& chosen) {
-    if (!chosen.chooses()) return;
+  // An item that chooses what chosen does, or nothing.
+  SkiffwiseMenuItem* choosing(const std::string& label, const std::string& tip,
+                              const NautilusItemAdapter& chosen) {
+    if (!chosen.chooses()) return newItem(label, tip);
+    SkiffwiseMenuItem* item = newItem(label, tip, nameFor(destinationOf_(chosen.tag())));
     g_object_set_data_full(G_OBJECT(item), kMenuStateKey, g_object_ref(state_), g_object_unref);
     item->tag = chosen.tag();
+    return item;
   }
 
   void fillOne(const Pending& pending, bool opens, std::vector<Pending>& next) {
@@ -201,15 +221,12 @@ class Layout {
         NautilusMenu* opened = newMenu();
         giveSubmenu(entry, opened);
         next.push_back({submenu, opened, entriesOf(*submenu)});
+      } else if (submenu == nullptr || submenu->items().empty()) {
+        entry = choosing(literalLabel(shown), tip, item);
       } else {
-        entry = newItem(literalLabel(shown), tip);
-        if (submenu == nullptr) {
-          bind(entry, item);
-        } else if (!submenu->items().empty()) {
-          const NautilusItemAdapter& own = *submenu->items().front();
-          bind(entry, own);
-          hidden_ += submenu->destinations() - (own.chooses() ? 1 : 0);
-        }
+        const NautilusItemAdapter& own = *submenu->items().front();
+        entry = choosing(literalLabel(shown), tip, own);
+        hidden_ += submenu->destinations() - (own.chooses() ? 1 : 0);
       }
       made.emplace_back(entry, std::move(shown));
     });
@@ -229,6 +246,7 @@ class Layout {
   }
 
   GObject* state_;
+  const std::function<std::string_view(std::int64_t)>& destinationOf_;
   std::size_t left_ = kNautilusMenuBudget;
   std::size_t hidden_ = 0;
   std::size_t pages_ = 0;
@@ -261,8 +279,9 @@ void NautilusMenuAdapter::addItem(std::unique_ptr<MenuItem> item) {
   items_.push_back(std::move(added));
 }
 
-GList* NautilusMenuAdapter::takeItems(GObject* state) const {
-  Layout layout(state);
+GList* NautilusMenuAdapter::takeItems(
+    GObject* state, const std::function<std::string_view(std::int64_t)>& destinationOf) const {
+  Layout layout(state, destinationOf);
   GList* top = nullptr;
   for (const auto& item : items_) {
     const std::string tip = printableText(item->title());

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,8 +46,10 @@ class NautilusMenuAdapter final : public Menu {
 
   // The Nautilus items of this menu, each with a reference of its own, as
   // get_file_items hands them over: within the budget of items, their
-  // choices going to the target of state, a newMenuState().
-  [[nodiscard]] GList* takeItems(GObject* state) const;
+  // choices going to the target of state, a newMenuState(), each item
+  // named after the destination that destinationOf gives for its tag.
+  [[nodiscard]] GList* takeItems(GObject* state,
+                                 const std::function<std::string_view(std::int64_t)>& destinationOf) const;
 
   [[nodiscard]] const std::vector<std::unique_ptr<NautilusItemAdapter>>& items() const { return items_; }
   // The destinations of the items and their submenus.

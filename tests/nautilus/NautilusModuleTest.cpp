@@ -182,23 +182,30 @@ TEST_F(NautilusModule, EveryBranchOpensAPageOfItsOwnUnderItsOwnTitle) {
   EXPECT_EQ(requests()[0].dest, "/d/main/x");
 }
 
-// Nautilus makes an action of each item's name: one name shown twice
-// would bind an open menu's item to another's destination.
-TEST_F(NautilusModule, NoItemNameIsMadeTwice) {
+// Nautilus makes an action of each item's name in each window and replaces
+// the action of a name it had, under a menu still open too: a name stands
+// for one destination only, and for the same one in every menu, so that
+// Nautilus keeps no more actions than destinations shown.
+TEST_F(NautilusModule, EachDestinationHasOneNameInEveryMenu) {
+  const auto nameOf = [](const MenuItems& items, const Labels& labelPath) {
+    const MenuItems item = items.only(labelPath);
+    const auto objects = item.objects();
+    char* name = nullptr;
+    if (!objects.empty()) g_object_get(objects.front(), "name", &name, nullptr);
+    std::string named = name != nullptr ? name : "";
+    g_free(name);
+    return named;
+  };
   publish(kTree);
-  std::vector<std::string> names;
-  for (int menus = 0; menus < 2; ++menus) {
-    const MenuItems items = menuFor({"/home/me/a.txt"});
-    for (GObject* object : items.objects()) {
-      if (!NAUTILUS_IS_MENU_ITEM(object)) continue;
-      char* name = nullptr;
-      g_object_get(object, "name", &name, nullptr);
-      names.emplace_back(name);
-      g_free(name);
-    }
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  const MenuItems first = menuFor({"/home/me/a.txt"});
+  publish(snapshotOf(leaf("Photos", "/srv/other") + "," + leaf("Work", "/d/Work") + "," +
+                     leaf("Tax_2024", "/d/Photos")));
+  const MenuItems second = menuFor({"/home/me/a.txt"});
+  EXPECT_NE(nameOf(first, {"Skiffwise", "Photos"}), nameOf(second, {"Skiffwise", "Photos"}));
+  EXPECT_EQ(nameOf(first, {"Skiffwise", "Photos"}), nameOf(second, {"Skiffwise", "Tax__2024"}));
+  EXPECT_EQ(nameOf(first, {"Skiffwise", "Work", "This Folder"}), nameOf(second, {"Skiffwise", "Work"}));
+  EXPECT_NE(nameOf(first, {"Skiffwise", "Work", "This Folder"}),
+            nameOf(first, {"Skiffwise", "Work", "Invoices"}));
 }
 
 // Nautilus drops the items of each menu it built; libnautilus-extension 43
