@@ -7,7 +7,8 @@
 # shows at the next right-click, a second window's menu and the older
 # window's write the destinations they show, the sample's repeated titles
 # each open their own page, a menu left open across a republish writes
-# what it shows, and a right-click with 10,000 destinations in three shapes
+# what it shows, 200 selection changes and right-clicks leave Nautilus's
+# memory within 48 MiB, and a right-click with 10,000 destinations in three shapes
 # and with 100,000 stays within 150 ms of one without a snapshot, a
 # selection change within 50 ms. Screenshots of the open menus go to
 # build/logs/; the stage's folder is removed when it passes, kept and named
@@ -38,7 +39,14 @@ else
   # Removed when the stage passes, kept for a look when it fails.
   # The session's services may still be writing their caches there a
   # moment after the session ends.
-  trap 'status=$?; if [ "$status" -eq 0 ]; then rm -rf "$work" 2>/dev/null || { sleep 2; rm -rf "$work"; }; else echo "kept for a look: $work"; fi; exit "$status"' EXIT
+  remove_work() {
+    for try in 1 2 3 4 5; do
+      rm -rf "$work" 2>/dev/null && return 0
+      sleep 1
+    done
+    rm -rf "$work"
+  }
+  trap 'status=$?; if [ "$status" -eq 0 ]; then remove_work; else echo "kept for a look: $work"; fi; exit "$status"' EXIT
   mkdir -p "$work/extensions" "$work/home" "$work/data" "$work/config" "$work/cache" "$work/run" "$work/files"
   chmod 700 "$work/run"
   cp "$module" "$work/extensions/"
@@ -323,11 +331,12 @@ snapshot_of wide 100 99 >"$work/many.json"
 "$host" publish "$work/many.json" >/dev/null || fail "cannot publish 10,000 destinations"
 sleep 1
 
-# A long session on the same snapshot. The module frees every menu that
-# Nautilus drops (tests/nautilus holds it), but Nautilus 43 itself still
-# grows at each selection change with a snapshot of 10,000 destinations,
-# so the figures are shown beside those of the same session without one,
-# not yet held to a bound.
+# A long session on the same snapshot, after the same session without one
+# for comparison: what each menu took is given back. The module's items
+# and states stay bounded there (about 113 items and 3 states alive at
+# any time), but GTK and Nautilus 43 keep some 160 KiB a popup of a fresh
+# menu of that size, some 32 MiB over the session; a module that kept its
+# menus adds more than 60 MiB to that.
 rm -f "$XDG_DATA_HOME/Skiffwise/menu-snapshot.json"
 sleep 1
 session=200
@@ -361,6 +370,7 @@ done
 sleep 1
 rss_after=$(rss_kib)
 echo "$session selection changes and right-clicks with 10,000 destinations: Nautilus's RSS $rss_before KiB, then $rss_after KiB"
+[ "$rss_after" -le $((rss_before + 48 * 1024)) ] || fail "Nautilus grew from $rss_before KiB to $rss_after KiB"
 
 snapshot_of wide 1000 99 >"$work/many.json"
 "$host" publish "$work/many.json" >/dev/null || fail "cannot publish 100,000 destinations"

@@ -49,10 +49,10 @@ namespace skiffwise::nautilus {
 
 namespace {
 
-// Whether a freed NautilusMenu keeps the reference it took on each item,
-// as libnautilus-extension 43 does: learned once, from the library itself.
 void noteFreed(gpointer flag, GObject* /*item*/) { *static_cast<bool*>(flag) = true; }
 
+// Whether a freed NautilusMenu keeps the reference it took on each item,
+// as libnautilus-extension 43 does: learned once, from the library itself.
 bool menusKeepItemReferences() {
   static const bool keeps = [] {
     NautilusMenu* menu = nautilus_menu_new();
@@ -70,8 +70,12 @@ bool menusKeepItemReferences() {
   return keeps;
 }
 
-// Drops the references that a freed menu keeps: called as it goes.
-void dropKeptReferences(gpointer /*data*/, GObject* menu) {
+// Drops the references that menu keeps on its items, as the item that
+// holds it goes: Nautilus 43 takes a reference on each submenu that it
+// never gives back, so the menu itself never goes, and it has no more use
+// for the menu once the item is gone. The library's menu frees its list
+// without reading it.
+void dropKeptReferences(gpointer menu, GObject* /*holder*/) {
   GList* items = nautilus_menu_get_items(NAUTILUS_MENU(menu));
   for (GList* each = items; each != nullptr; each = each->next) {
     g_object_unref(each->data);
@@ -80,18 +84,12 @@ void dropKeptReferences(gpointer /*data*/, GObject* menu) {
   g_list_free(items);
 }
 
-NautilusMenu* newMenu() {
-  NautilusMenu* menu = nautilus_menu_new();
-  if (menusKeepItemReferences()) g_object_weak_ref(G_OBJECT(menu), dropKeptReferences, nullptr);
-  return menu;
-}
-
-// Nautilus 43 makes an action of each item's name in each window, replaces
-// the action of a name it had, and removes none: names made anew for each
-// menu would keep every item ever made, and a name that another
-// destination had would send a choice from a menu still open there. So
-// each destination has a name of its own for the process's life, and an
-// item that chooses nothing the one name they share.
+// Nautilus 43 makes an action of each item's name in each window and
+// replaces the action of a name it had, under a menu still open too: a
+// name that another destination had would send that menu's choice there.
+// So each destination shown has a name of its own for the process's life,
+// the same in every menu, so that Nautilus holds no more actions than
+// destinations shown; the items that choose nothing share one.
 std::unordered_map<std::string, std::uint64_t>& destinationNames() {
   static std::unordered_map<std::string, std::uint64_t> names;
   return names;
@@ -117,6 +115,7 @@ SkiffwiseMenuItem* newItem(const std::string& label, const std::string& tip) {
 
 void giveSubmenu(SkiffwiseMenuItem* item, NautilusMenu* submenu) {
   nautilus_menu_item_set_submenu(&item->parent, submenu);
+  if (menusKeepItemReferences()) g_object_weak_ref(G_OBJECT(item), dropKeptReferences, submenu);
   g_object_unref(submenu);
 }
 
@@ -218,7 +217,7 @@ class Layout {
       SkiffwiseMenuItem* entry = nullptr;
       if (submenu != nullptr && opens) {
         entry = newItem(pageLabel(shown), tip);
-        NautilusMenu* opened = newMenu();
+        NautilusMenu* opened = nautilus_menu_new();
         giveSubmenu(entry, opened);
         next.push_back({submenu, opened, entriesOf(*submenu)});
       } else if (submenu == nullptr || submenu->items().empty()) {
@@ -238,7 +237,7 @@ class Layout {
       const std::size_t end = std::min(first + kNautilusMenuPartWidth, made.size());
       SkiffwiseMenuItem* part =
           newItem(pageLabel(made[first].second + " \u2013 " + made[end - 1].second), "");
-      NautilusMenu* partMenu = newMenu();
+      NautilusMenu* partMenu = nautilus_menu_new();
       for (std::size_t at = first; at < end; ++at) adopt(partMenu, made[at].first);
       giveSubmenu(part, partMenu);
       adopt(pending.menu, part);
@@ -290,7 +289,7 @@ GList* NautilusMenuAdapter::takeItems(
       continue;
     }
     SkiffwiseMenuItem* entry = newItem(layout.pageLabel(shownTitle(item->title())), tip);
-    NautilusMenu* menu = newMenu();
+    NautilusMenu* menu = nautilus_menu_new();
     layout.fill(*item->submenu(), menu);
     giveSubmenu(entry, menu);
     top = g_list_prepend(top, entry);

@@ -226,6 +226,29 @@ TEST_F(NautilusModule, EveryItemMenuAndStateGoesWithTheItemsDropped) {
   EXPECT_EQ(alive, 0U);
 }
 
+// Nautilus 43 keeps a reference on every submenu it reads: the items and
+// the state behind them go all the same.
+TEST_F(NautilusModule, EveryItemAndStateGoesThoughTheCallerKeepsEverySubmenu) {
+  publish(kTree);
+  std::size_t alive = 0;
+  std::vector<GObject*> kept;
+  {
+    const MenuItems items = menuFor({"/home/me/a.txt"});
+    for (GObject* object : items.objects()) {
+      if (NAUTILUS_IS_MENU(object)) {
+        kept.push_back(G_OBJECT(g_object_ref(object)));
+        continue;
+      }
+      ++alive;
+      g_object_weak_ref(
+          object, +[](gpointer count, GObject*) { --*static_cast<std::size_t*>(count); }, &alive);
+    }
+  }
+  EXPECT_EQ(alive, 0U);
+  EXPECT_EQ(kept.size(), 2U);
+  for (GObject* menu : kept) g_object_unref(menu);
+}
+
 TEST_F(NautilusModule, EveryLocationTakenIsReleased) {
   publish(kTree);
   GFile* location = g_file_new_for_path("/home/me/a.txt");
