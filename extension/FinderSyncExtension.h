@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "exchange/FileSystem.h"
 #include "exchange/RandomSource.h"
@@ -30,6 +31,13 @@ class SkiffwiseSyncExtension {
   // The action of every selectable item. Never fails outward but for
   // std::bad_alloc.
   void destinationChosen(const MenuItem& sender);
+
+  // The path that an item of the last menu with tag chooses; empty for a
+  // tag that stands for none.
+  [[nodiscard]] std::string_view destinationOf(std::int64_t tag) const {
+    if (tag < 0 || static_cast<std::uint64_t>(tag) >= destinations.size()) return {};
+    return destinations.at(static_cast<std::size_t>(tag));
+  }
 
  private:
   std::unique_ptr<MenuItem> menuItem(const SnapshotNode& node);

@@ -5,6 +5,7 @@
 #include "exchange/FileSizeBounds.h"
 #include "exchange/SnapshotFile.h"
 #include "host/SnapshotSummary.h"
+#include "platform/nautilus/MenuBudget.h"
 
 namespace skiffwise {
 
@@ -19,9 +20,12 @@ SnapshotVerdict verdictOn(const std::variant<Snapshot, NoMenu>& read) {
   }
   const auto& snapshot = std::get<Snapshot>(read);
   const SnapshotSummary summary = summarize(snapshot);
-  return {SnapshotVerdict::Kind::menu, "menu: " + std::to_string(summary.destinations) +
-                                           " destinations, depth " + std::to_string(summary.depth) +
-                                           ", generated " + std::string(snapshot.generatedText())};
+  std::string line = "menu: " + std::to_string(summary.destinations) + " destinations, depth " +
+                     std::to_string(summary.depth) + ", generated " + std::string(snapshot.generatedText());
+  if (nautilusItemsOfWholeTree(summary.destinations, summary.branches) > kNautilusMenuBudget) {
+    line += "; more than GNOME Files shows whole (" + std::to_string(kNautilusMenuBudget) + " items)";
+  }
+  return {SnapshotVerdict::Kind::menu, std::move(line)};
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 # Cocoa; the front ends (the Mac principal class, the Nautilus module) tie
 # the extension to a platform and are known by nothing but their tests; the
 # host kit knows the exchange and, of platform/, only platform/posix/ and
-# the module's type name, through which alone it reaches the operating
+# the module's type name and budget, through which alone it reaches the operating
 # system; GLib stays out of host/; the sample host application is plain C++
 # over host/, with no framework but the system log.
 set -eu
@@ -48,8 +48,8 @@ refuse "a front end is included outside the front ends and their tests" '#(inclu
   $(git ls-files | grep -v -e '^frontends/' -e '^tests/')
 refuse "host/, exchange/ or extension/ uses GLib, which only tools/ and the Nautilus adapter and module may" '#include <(glib|gio|gmodule)' \
   $(git ls-files 'host/*' 'exchange/*' 'extension/*')
-allow_only "host/ includes more than the exchange, the POSIX platform and the module's type name" \
-  'exchange/|host/|platform/posix/|platform/nautilus/MenuProviderTypeName\.h"' \
+allow_only "host/ includes more than the exchange, the POSIX platform and the module's type name and budget" \
+  'exchange/|host/|platform/posix/|platform/nautilus/(MenuProviderTypeName|MenuBudget)\.h"' \
   $(git ls-files 'host/*')
 refuse "host/ reaches the operating system" "$system_headers" $(git ls-files 'host/*')
 refuse "the sample host application uses a framework" \

@@ -1,5 +1,7 @@
-// get_file_items of the built module, loaded as Nautilus loads it, beside
-// the same tree of bare NautilusMenuItems built from a decoded snapshot.
+// get_file_items of the built module, loaded as Nautilus loads it, on trees
+// and on flat lists of roots, whose cost per node must not grow with the
+// width of a level; beside the same tree of bare NautilusMenuItems built
+// from a decoded snapshot, the whole tree that the module no longer makes.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -41,10 +43,24 @@ class DataHome {
   std::filesystem::path folder_;
 };
 
-// Reading, decoding, the table, escaping the labels, every item and its
-// freeing, for one selected file.
-void BM_NautilusFileItems(benchmark::State& state) {
-  const std::string& document = generatedSnapshot(static_cast<std::size_t>(state.range(0)));
+// count leaves, all roots.
+std::string flatSnapshot(std::size_t count) {
+  std::string document = R"({"generated":"2026-12-18T09:00:00Z","roots":[)";
+  for (std::size_t each = 0; each < count; ++each) {
+    const std::string number = std::to_string(each);
+    if (each > 0) document += ',';
+    document += R"({"name":"Root )";
+    document += number;
+    document += R"(","path":"/big/)";
+    document += number;
+    document += R"(","children":[]})";
+  }
+  return document + "]}";
+}
+
+// Reading, decoding, the table, escaping the labels, every item shown and
+// its freeing, for one selected file.
+void fileItems(benchmark::State& state, const std::string& document) {
   DataHome home(document);
   const GType type = nautilus::LoadedModule::providerType(SKIFFWISE_NAUTILUS_MODULE);
   if (type == 0) return state.SkipWithError("cannot load the module");
@@ -57,8 +73,20 @@ void BM_NautilusFileItems(benchmark::State& state) {
     if (items == nullptr) return state.SkipWithError("no menu");
     nautilus_menu_item_list_free(items);
   }
+  // The time per node, against which a wider level must cost no more.
+  state.counters["per_node"] =
+      benchmark::Counter(static_cast<double>(state.range(0)),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   g_list_free_full(files, g_object_unref);
   g_object_unref(provider);
+}
+
+void BM_NautilusFileItems(benchmark::State& state) {
+  fileItems(state, generatedSnapshot(static_cast<std::size_t>(state.range(0))));
+}
+
+void BM_NautilusFileItemsFlat(benchmark::State& state) {
+  fileItems(state, flatSnapshot(static_cast<std::size_t>(state.range(0))));
 }
 
 class BareTree {
@@ -109,8 +137,11 @@ void BM_BareNautilusItems(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_NautilusFileItems)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareNautilusItems)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NautilusFileItems)->Arg(10000)->Arg(80000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NautilusFileItemsFlat)->Arg(10000)->Arg(80000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Appending each item to its menu's list costs as much as the list is long,
+// so the whole tree is built at the sizes that finish.
+BENCHMARK(BM_BareNautilusItems)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace skiffwise::bench

@@ -3,6 +3,7 @@
 #include "platform/nautilus/NautilusExtension.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +12,6 @@
 #include "exchange/HostBundleIdentifier.h"
 #include "extension/ExchangeDirectoryUnderRealHome.h"
 #include "extension/FinderSyncExtension.h"
-#include "platform/nautilus/MenuProviderTypeName.h"
 #include "platform/nautilus/NautilusMenus.h"
 #include "platform/nautilus/NautilusPlatform.h"
 #include "platform/posix/PosixFileSystem.h"
@@ -19,18 +19,21 @@
 namespace skiffwise::nautilus {
 namespace {
 
-// One menu's extension object. Its items hold it, so a choice from any
-// menu still open goes to the destinations that this menu showed, however
-// many menus were built after it.
+// One menu's extension object. A GObject owns it and its items hold that
+// object, so a choice from any menu still open goes to the destinations
+// that this menu showed, however many menus were built after it.
 class BuiltMenu final : public ChoiceTarget {
  public:
   explicit BuiltMenu(std::vector<FileURL> selection)
-      : platform_(this, std::move(selection), kHostBundleIdentifier), extension_(platform_, files_, files_) {}
+      : platform_(std::move(selection), kHostBundleIdentifier), extension_(platform_, files_, files_) {}
 
-  // The top items, each with its own reference; none when there is no menu.
-  GList* takeItems() {
+  // The top items, each with its own reference, choosing through state,
+  // which owns this object; none when there is no menu.
+  GList* takeItems(GObject* state) {
     const auto returned = extension_.menu(0);
-    return returned != nullptr ? static_cast<NautilusMenuAdapter&>(*returned).takeItems() : nullptr;
+    if (returned == nullptr) return nullptr;
+    return static_cast<NautilusMenuAdapter&>(*returned).takeItems(
+        state, [this](std::int64_t tag) { return extension_.destinationOf(tag); });
   }
 
   void choose(std::int64_t tag) noexcept override {
@@ -42,8 +45,6 @@ class BuiltMenu final : public ChoiceTarget {
   }
 
  private:
-  ~BuiltMenu() override = default;
-
   NautilusPlatform platform_;
   PosixFileSystem files_;
   SkiffwiseSyncExtension extension_;
@@ -71,100 +72,139 @@ GList* fileItems(NautilusMenuProvider* /*provider*/, GList* files) {
       selection.push_back(FileURL::fromPath(*path, false));
     }
     if (selection.empty()) return nullptr;
-    struct Hold {
-      BuiltMenu* menu;
-      ~Hold() { menu->release(); }
-    } hold{new BuiltMenu(std::move(selection))};
-    return hold.menu->takeItems();
+    auto owned = std::make_unique<BuiltMenu>(std::move(selection));
+    BuiltMenu& built = *owned;
+    struct State {
+      GObject* object;
+      ~State() { g_object_unref(object); }
+    } state{newMenuState(std::move(owned))};
+    return built.takeItems(state.object);
   } catch (...) {
     return nullptr;
   }
 }
 
-// The exchange directory's snapshot file, as the extension resolves it.
-std::string snapshotPath() {
-  NautilusPlatform resolving(nullptr, {}, kHostBundleIdentifier);
-  return exchangeDirectoryUnderRealHome(resolving) + std::string(kSnapshotFileName);
-}
+}  // namespace
+}  // namespace skiffwise::nautilus
 
+// The provider watches the folder that holds the exchange directory, so
+// that the directory's coming is seen at once, and the directory itself,
+// for the snapshot: a published snapshot changes the menu of every
+// selection.
 struct SkiffwiseMenuProvider {
   GObject parent;
-  GFileMonitor* snapshotMonitor;
+  GFile* exchange;
+  GFile* snapshot;
+  GFileMonitor* exchangeMonitor;
+  GFileMonitor* holderMonitor;
 };
 
 struct SkiffwiseMenuProviderClass {
   GObjectClass parent;
 };
 
-GType providerType = 0;
-gpointer providerParentClass = nullptr;
+namespace {
 
-// A published snapshot changes the menu of every selection.
-void snapshotChanged(GFileMonitor* /*monitor*/, GFile* /*file*/, GFile* /*other*/,
-                     GFileMonitorEvent /*event*/, gpointer provider) {
+void skiffwise_menu_provider_menu_provider_init(NautilusMenuProviderInterface* iface);
+
+G_DEFINE_DYNAMIC_TYPE_EXTENDED(SkiffwiseMenuProvider, skiffwise_menu_provider, G_TYPE_OBJECT, GTypeFlags{},
+                               G_IMPLEMENT_INTERFACE_DYNAMIC(NAUTILUS_TYPE_MENU_PROVIDER,
+                                                             skiffwise_menu_provider_menu_provider_init))
+
+// No get_background_items: the menu is for selected items only.
+void skiffwise_menu_provider_menu_provider_init(NautilusMenuProviderInterface* iface) {
+  iface->get_file_items = skiffwise::nautilus::fileItems;
+}
+
+void itemsChanged(SkiffwiseMenuProvider* provider) {
   nautilus_menu_provider_emit_items_updated_signal(NAUTILUS_MENU_PROVIDER(provider));
 }
 
-void initProvider(GTypeInstance* instance, gpointer /*klass*/) {
-  auto* provider = reinterpret_cast<SkiffwiseMenuProvider*>(instance);
+void exchangeChanged(GFileMonitor* /*monitor*/, GFile* file, GFile* other, GFileMonitorEvent /*event*/,
+                     gpointer data) {
+  auto* provider = static_cast<SkiffwiseMenuProvider*>(data);
+  if (g_file_equal(file, provider->snapshot) || (other != nullptr && g_file_equal(other, provider->snapshot)))
+    itemsChanged(provider);
+}
+
+void stopWatching(GFileMonitor** monitor, gpointer provider) {
+  if (*monitor == nullptr) return;
+  g_signal_handlers_disconnect_by_data(*monitor, provider);
+  g_file_monitor_cancel(*monitor);
+  g_clear_object(monitor);
+}
+
+// Without a watch a republish shows once the selection changes.
+GFileMonitor* watch(GFile* folder, GCallback changed, SkiffwiseMenuProvider* provider) {
+  GFileMonitor* monitor = g_file_monitor_directory(folder, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+  if (monitor != nullptr) g_signal_connect(monitor, "changed", changed, provider);
+  return monitor;
+}
+
+void watchExchange(SkiffwiseMenuProvider* provider) {
+  stopWatching(&provider->exchangeMonitor, provider);
+  provider->exchangeMonitor = watch(provider->exchange, G_CALLBACK(exchangeChanged), provider);
+}
+
+// The exchange directory made, moved in or gone: watched afresh, and its
+// snapshot, if any, shown.
+void holderChanged(GFileMonitor* /*monitor*/, GFile* file, GFile* other, GFileMonitorEvent /*event*/,
+                   gpointer data) {
+  auto* provider = static_cast<SkiffwiseMenuProvider*>(data);
+  if (g_file_equal(file, provider->exchange) ||
+      (other != nullptr && g_file_equal(other, provider->exchange))) {
+    watchExchange(provider);
+    itemsChanged(provider);
+  }
+}
+
+void skiffwise_menu_provider_init(SkiffwiseMenuProvider* provider) {
   try {
-    GFile* snapshot = g_file_new_for_path(snapshotPath().c_str());
-    provider->snapshotMonitor = g_file_monitor_file(snapshot, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
-    g_object_unref(snapshot);
+    skiffwise::nautilus::NautilusPlatform resolving({}, skiffwise::kHostBundleIdentifier);
+    const std::string exchange = skiffwise::exchangeDirectoryUnderRealHome(resolving);
+    provider->exchange = g_file_new_for_path(exchange.c_str());
+    provider->snapshot =
+        g_file_get_child(provider->exchange, std::string(skiffwise::kSnapshotFileName).c_str());
   } catch (...) {
-    // Without a watch a republish shows once the selection changes.
+    return;
   }
-  if (provider->snapshotMonitor != nullptr) {
-    g_signal_connect(provider->snapshotMonitor, "changed", G_CALLBACK(snapshotChanged), provider);
+  GFile* holder = g_file_get_parent(provider->exchange);
+  if (holder != nullptr) {
+    provider->holderMonitor = watch(holder, G_CALLBACK(holderChanged), provider);
+    g_object_unref(holder);
   }
+  watchExchange(provider);
 }
 
 void disposeProvider(GObject* object) {
   auto* provider = reinterpret_cast<SkiffwiseMenuProvider*>(object);
-  if (provider->snapshotMonitor != nullptr) {
-    g_signal_handlers_disconnect_by_data(provider->snapshotMonitor, provider);
-    g_file_monitor_cancel(provider->snapshotMonitor);
-    g_clear_object(&provider->snapshotMonitor);
-  }
-  G_OBJECT_CLASS(providerParentClass)->dispose(object);
+  stopWatching(&provider->holderMonitor, provider);
+  stopWatching(&provider->exchangeMonitor, provider);
+  g_clear_object(&provider->snapshot);
+  g_clear_object(&provider->exchange);
+  G_OBJECT_CLASS(skiffwise_menu_provider_parent_class)->dispose(object);
 }
 
-void initProviderClass(gpointer klass, gpointer /*data*/) {
-  providerParentClass = g_type_class_peek_parent(klass);
+void skiffwise_menu_provider_class_init(SkiffwiseMenuProviderClass* klass) {
   G_OBJECT_CLASS(klass)->dispose = disposeProvider;
 }
 
-// No get_background_items: the menu is for selected items only.
-void initMenuProvider(gpointer iface, gpointer /*data*/) {
-  static_cast<NautilusMenuProviderInterface*>(iface)->get_file_items = fileItems;
-}
-
-void registerProviderType(GTypeModule* module) {
-  const GTypeInfo info{
-      sizeof(SkiffwiseMenuProviderClass), nullptr, nullptr,      initProviderClass, nullptr, nullptr,
-      sizeof(SkiffwiseMenuProvider),      0,       initProvider, nullptr,
-  };
-  providerType = g_type_module_register_type(module, G_TYPE_OBJECT,
-                                             std::string(kMenuProviderTypeName).c_str(), &info, GTypeFlags{});
-  const GInterfaceInfo menuProvider{initMenuProvider, nullptr, nullptr};
-  g_type_module_add_interface(module, providerType, NAUTILUS_TYPE_MENU_PROVIDER, &menuProvider);
-}
+void skiffwise_menu_provider_class_finalize(SkiffwiseMenuProviderClass* /*klass*/) {}
 
 }  // namespace
-}  // namespace skiffwise::nautilus
 
 extern "C" {
 
 void nautilus_module_initialize(GTypeModule* module) {
   skiffwise::nautilus::registerMenuItemType(module);
-  skiffwise::nautilus::registerProviderType(module);
+  skiffwise_menu_provider_register_type(module);
 }
 
 void nautilus_module_shutdown() {}
 
 void nautilus_module_list_types(const GType** types, int* count) {
   static GType listed[1];
-  listed[0] = skiffwise::nautilus::providerType;
+  listed[0] = skiffwise_menu_provider_get_type();
   *types = listed;
   *count = 1;
 }

@@ -16,6 +16,8 @@ constexpr const char* kWhat = "Nautilus module";
 // Far above any Nautilus module; a larger file there is not ours.
 constexpr std::uint64_t kLargestModule = std::uint64_t{256} << 20;
 
+// The module hands GLib the type's name as it registers it, so the text
+// is in every build of it, stripped or not.
 bool registersTheProvider(const WholeFile& module) {
   return module.bytes.view().find(kMenuProviderTypeName) != std::string_view::npos;
 }
@@ -33,7 +35,11 @@ void checkNautilusModules(const std::string& extensionFolder, HostFileSystem& fi
   }
   std::vector<std::string> registering;
   for (const FolderEntry& entry : std::get<std::vector<FolderEntry>>(listed)) {
-    if (entry.kind != FileKind::regular || !entry.name.ends_with(".so")) continue;
+    // Nautilus loads every file whose name ends in ".so", links followed.
+    if ((entry.kind != FileKind::regular && entry.kind != FileKind::symbolicLink) ||
+        !entry.name.ends_with(".so")) {
+      continue;
+    }
     const auto read = files.readWholeFile(pathIn(extensionFolder, entry.name), kLargestModule);
     if (const auto* module = std::get_if<WholeFile>(&read);
         module != nullptr && registersTheProvider(*module)) {
@@ -46,10 +52,12 @@ void checkNautilusModules(const std::string& extensionFolder, HostFileSystem& fi
   } else if (registering.size() == 1) {
     report(okLine(kWhat, registering.front() + " registers the Skiffwise menu"));
   } else {
-    CheckLine line = failLine(kWhat,
-                              std::to_string(registering.size()) + " modules in " + extensionFolder +
-                                  " register the Skiffwise menu, and Nautilus then shows it from none",
-                              "remove all but one, then quit Files (nautilus -q)");
+    CheckLine line =
+        failLine(kWhat,
+                 std::to_string(registering.size()) + " modules in " + extensionFolder +
+                     " register the Skiffwise menu: Nautilus shows the entry of the first it "
+                     "loads, which the folder's order decides, with a GLib critical for the rest",
+                 "remove all but one, then quit Files (nautilus -q)");
     line.details = registering;
     report(std::move(line));
   }

@@ -7,9 +7,9 @@
 
 namespace skiffwise {
 
-// That exactly one module in Nautilus's extension folder registers the
-// Skiffwise menu provider: none shows no entry, and two make Nautilus
-// refuse the second and show none either.
+// That exactly one module in Nautilus's extension folder, links followed,
+// registers the Skiffwise menu provider: none shows no entry, and with two
+// the entry shown is that of whichever Nautilus happens to load first.
 void checkNautilusModules(const std::string& extensionFolder, HostFileSystem& files,
                           const CheckReport& report);
 

@@ -4,9 +4,11 @@
 
 namespace skiffwise {
 
-// The GType name under which the module registers its menu provider. Two
-// modules that register it make Nautilus show no entry at all, so the
-// doctor looks for it in every module of the extension folder.
+// The GType name under which the module registers its menu provider. With
+// two modules that register it Nautilus shows the entry of one of them,
+// whichever it loads first, so the doctor looks for it in every module of
+// the extension folder: the module hands GLib this very text, which
+// stripping keeps.
 inline constexpr std::string_view kMenuProviderTypeName = "SkiffwiseMenuProvider";
 
 }  // namespace skiffwise

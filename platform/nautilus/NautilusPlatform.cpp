@@ -2,17 +2,14 @@
 
 #include <glib.h>
 
-#include <charconv>
-
 #include "platform/nautilus/NautilusMenus.h"
 #include "platform/nautilus/ServiceActivation.h"
 #include "platform/posix/RealUserDatabase.h"
 
 namespace skiffwise::nautilus {
 
-NautilusPlatform::NautilusPlatform(ChoiceTarget* target, std::vector<FileURL> selection,
-                                   std::string_view busName)
-    : target_(target), selection_(std::move(selection)), busName_(busName) {}
+NautilusPlatform::NautilusPlatform(std::vector<FileURL> selection, std::string_view busName)
+    : selection_(std::move(selection)), busName_(busName) {}
 
 std::unique_ptr<Menu> NautilusPlatform::makeMenu(std::string_view /*title*/) {
   return std::make_unique<NautilusMenuAdapter>();
@@ -20,13 +17,7 @@ std::unique_ptr<Menu> NautilusPlatform::makeMenu(std::string_view /*title*/) {
 
 std::unique_ptr<MenuItem> NautilusPlatform::makeItem(std::string_view title, Action action,
                                                      std::string_view /*keyEquivalent*/) {
-  constexpr std::string_view kPrefix = "SkiffwiseSync-";
-  char name[kPrefix.size() + 24];
-  kPrefix.copy(name, kPrefix.size());
-  char* end = std::to_chars(name + kPrefix.size(), name + sizeof name - 1, itemsMade_++).ptr;
-  *end = '\0';
-  auto item = std::make_unique<NautilusItemAdapter>(
-      std::string_view(name, static_cast<std::size_t>(end - name)), title, target_);
+  auto item = std::make_unique<NautilusItemAdapter>(title);
   item->setAction(action);
   return item;
 }

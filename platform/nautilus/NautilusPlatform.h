@@ -7,17 +7,14 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "platform/nautilus/ChoiceTarget.h"
 
 namespace skiffwise::nautilus {
 
 // The platform of one menu that Nautilus asked for: its selection, its
-// items, whose activations go to target, and the host, reached by its
-// session-bus name.
+// items, and the host, reached by its session-bus name.
 class NautilusPlatform final : public Platform {
  public:
-  // target may be null for a platform that makes no menu.
-  NautilusPlatform(ChoiceTarget* target, std::vector<FileURL> selection, std::string_view busName);
+  NautilusPlatform(std::vector<FileURL> selection, std::string_view busName);
 
   // Nautilus asks every menu provider about every selection.
   void setDirectoryURLs(const std::vector<FileURL>& /*urls*/) override {}
@@ -49,11 +46,8 @@ class NautilusPlatform final : public Platform {
   void log(std::string_view line) override;
 
  private:
-  ChoiceTarget* target_;
   std::vector<FileURL> selection_;
   std::string busName_;
-  // Names the items apart: Nautilus makes one action of each name.
-  std::size_t itemsMade_ = 0;
   const std::shared_ptr<const Image> noIcon_;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/nautilus/MenuBudget.h"
 #include "tests/host/FileTimes.h"
 #include "tests/host/HostTool.h"
 #include "tests/host/SnapshotCorpus.h"
@@ -39,6 +40,16 @@ TEST_F(SnapshotCommands, CheckSaysWhetherThereIsAMenuWithExitStatusAndOneLine) {
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
   }
+  std::string leaves;
+  for (std::size_t each = 0; each <= kNautilusMenuBudget; ++each) {
+    leaves += (each > 0 ? "," : "") + nodeText("L", "/l/" + std::to_string(each));
+  }
+  writeFile(file, snapshotText(leaves, "2025-03-14T10:26:53Z"));
+  EXPECT_EQ(run({"check", file}).out,
+            "menu: " + std::to_string(kNautilusMenuBudget + 1) +
+                " destinations, depth 1, generated 2025-03-14T10:26:53Z; more than GNOME "
+                "Files shows whole (" +
+                std::to_string(kNautilusMenuBudget) + " items)\n");
   writeFile(file, snapshotText(""));
   const auto noRoots = run({"check", file});
   EXPECT_EQ(noRoots.status, 1);

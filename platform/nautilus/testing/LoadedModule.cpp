@@ -2,6 +2,10 @@
 
 #include <gmodule.h>
 
+#include <algorithm>
+
+#include "platform/nautilus/NautilusMenus.h"
+
 namespace skiffwise::nautilus {
 
 namespace {
@@ -113,12 +117,27 @@ GType testFileInfoType() {
   return type;
 }
 
-std::string labelOf(NautilusMenuItem* item) {
+std::string rawLabelOf(NautilusMenuItem* item) {
   char* label = nullptr;
   g_object_get(item, "label", &label, nullptr);
   std::string text = label != nullptr ? label : "";
   g_free(label);
   return text;
+}
+
+// The label as it is drawn: without U+2061 to U+2064, which draw nothing.
+std::string labelOf(NautilusMenuItem* item) {
+  const std::string raw = rawLabelOf(item);
+  std::string label;
+  for (std::size_t at = 0; at < raw.size(); ++at) {
+    if (raw.compare(at, 2, "\xe2\x81") == 0 && at + 2 < raw.size() && raw[at + 2] >= '\xa1' &&
+        raw[at + 2] <= '\xa4') {
+      at += 2;
+      continue;
+    }
+    label += raw[at];
+  }
+  return label;
 }
 
 NautilusMenuItem* itemLabelled(GList* items, const std::string& label) {
@@ -144,6 +163,22 @@ gpointer referenced(gconstpointer object, gpointer /*data*/) {
 }
 
 GList* copyOf(GList* items) { return g_list_copy_deep(items, referenced, nullptr); }
+
+// Visits every item under items, and every submenu, depth first.
+template <typename Visit>
+void walk(GList* items, const Visit& visit) {
+  for (GList* each = items; each != nullptr; each = each->next) {
+    auto* item = NAUTILUS_MENU_ITEM(each->data);
+    NautilusMenu* menu = nullptr;
+    g_object_get(item, "menu", &menu, nullptr);
+    visit(item, menu);
+    if (menu == nullptr) continue;
+    GList* under = nautilus_menu_get_items(menu);
+    g_object_unref(menu);
+    walk(under, visit);
+    g_list_free_full(under, g_object_unref);
+  }
+}
 
 }  // namespace
 
@@ -194,6 +229,33 @@ std::vector<std::string> MenuItems::labelsUnder(const std::vector<std::string>& 
     labels.push_back(labelOf(NAUTILUS_MENU_ITEM(each->data)));
   g_list_free_full(level, g_object_unref);
   return labels;
+}
+
+std::vector<std::string> MenuItems::pageLabels() const {
+  std::vector<std::string> labels;
+  walk(items_, [&](NautilusMenuItem* item, NautilusMenu* menu) {
+    if (menu != nullptr) labels.push_back(rawLabelOf(item));
+  });
+  return labels;
+}
+
+std::vector<GObject*> MenuItems::objects() const {
+  std::vector<GObject*> found;
+  walk(items_, [&](NautilusMenuItem* item, NautilusMenu* menu) {
+    found.push_back(G_OBJECT(item));
+    if (menu != nullptr) found.push_back(G_OBJECT(menu));
+    if (auto* state = static_cast<GObject*>(g_object_get_data(G_OBJECT(item), kMenuStateKey));
+        state != nullptr && std::find(found.begin(), found.end(), state) == found.end()) {
+      found.push_back(state);
+    }
+  });
+  return found;
+}
+
+std::size_t MenuItems::count() const {
+  std::size_t items = 0;
+  walk(items_, [&](NautilusMenuItem*, NautilusMenu*) { ++items; });
+  return items;
 }
 
 MenuItems MenuItems::only(const std::vector<std::string>& labelPath) const {

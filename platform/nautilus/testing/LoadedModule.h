@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -38,6 +39,13 @@ class MenuItems {
   // The labels of the items at the end of labelPath (every label but the
   // last opening a submenu), as Nautilus holds them.
   [[nodiscard]] std::vector<std::string> labelsUnder(const std::vector<std::string>& labelPath) const;
+  // The labels of every item that opens a submenu, as GTK names its page.
+  [[nodiscard]] std::vector<std::string> pageLabels() const;
+  // Every item and submenu, and the state every item that chooses holds,
+  // each once, without a reference.
+  [[nodiscard]] std::vector<GObject*> objects() const;
+  // How many items there are, submenus' included.
+  [[nodiscard]] std::size_t count() const;
   // The item at the end of labelPath alone, as a Nautilus action keeps it.
   [[nodiscard]] MenuItems only(const std::vector<std::string>& labelPath) const;
   // Activates the item at the end of labelPath; false if there is none.

@@ -75,9 +75,24 @@ INSTANTIATE_TEST_SUITE_P(
               write(at / "libskiffwise-nautilus.so", kHoldsTheName);
               write(at / "libskiffwise-old.so", kHoldsTheName);
             },
-            "fail: Nautilus module: 2 modules in <folder> register the Skiffwise menu, and Nautilus then "
-            "shows it from none; remove all but one, then quit Files (nautilus -q)\n"
+            "fail: Nautilus module: 2 modules in <folder> register the Skiffwise menu: Nautilus shows the "
+            "entry of the first it loads, which the folder's order decides, with a GLib critical for the "
+            "rest; "
+            "remove all but one, then quit Files (nautilus -q)\n"
             "    <folder>/libskiffwise-nautilus.so\n    <folder>/libskiffwise-old.so\n"},
+        ModulesCase{
+            "copyAndLink",
+            [](const fs::path& at) {
+              write(at / "libskiffwise-nautilus.so", kHoldsTheName);
+              fs::create_symlink("libskiffwise-nautilus.so", at / "libskiffwise-linked.so");
+              // Nothing that Nautilus could load.
+              fs::create_symlink("missing.so", at / "libskiffwise-dangling.so");
+            },
+            "fail: Nautilus module: 2 modules in <folder> register the Skiffwise menu: Nautilus shows the "
+            "entry of the first it loads, which the folder's order decides, with a GLib critical for the "
+            "rest; "
+            "remove all but one, then quit Files (nautilus -q)\n"
+            "    <folder>/libskiffwise-linked.so\n    <folder>/libskiffwise-nautilus.so\n"},
         ModulesCase{"noFolder", [](const fs::path&) {},
                     "fail: Nautilus module: <folder> cannot be read: " + std::string(std::strerror(ENOENT)) +
                         "; install libskiffwise-nautilus.so there (cmake --install), then quit Files "
