@@ -14,7 +14,10 @@
 # build/logs/; the stage's folder is removed when it passes, kept and named
 # when it fails.
 #
-# tools/nautilus-stage.sh [BUILD_DIR]   (default: build/default)
+# tools/nautilus-stage.sh [BUILD_DIR [MODULE]]
+#
+# BUILD_DIR (default: build/default) gives the tools; MODULE (default: the
+# one built there) is the module Nautilus loads, such as a package's.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -30,9 +33,9 @@ else
     echo "skipped: not installed:$missing (tools/install-deps.sh --desktop installs them)"
     exit 0
   fi
-  module=$build/frontends/nautilus/libskiffwise-nautilus.so
+  module=${2:-$build/frontends/nautilus/libskiffwise-nautilus.so}
   if [ ! -f "$module" ]; then
-    echo "skipped: $module was not built (libnautilus-extension-dev is missing)"
+    echo "skipped: $module is missing (was libnautilus-extension-dev installed for the build?)"
     exit 0
   fi
   work=$(mktemp -d "${TMPDIR:-/tmp}/skiffwise-nautilus-XXXXXX")

@@ -134,7 +134,9 @@ stage aarch64 preset aarch64
 stage clang-tidy clang_tidy
 stage fuzzing fuzz/run.sh
 stage packages packages
-stage nautilus tools/nautilus-stage.sh build/default
+# The module as the package installs it, where the packages were made.
+packaged_module=$(find build/packages/root -name libskiffwise-nautilus.so 2>/dev/null | head -n 1)
+stage nautilus tools/nautilus-stage.sh build/default ${packaged_module:+"$packaged_module"}
 
 if [ -n "$failed" ]; then
   echo "failed:$failed (logs in $logs/)"
