@@ -343,34 +343,28 @@ sleep 1
 rm -f "$XDG_DATA_HOME/Skiffwise/menu-snapshot.json"
 sleep 1
 session=200
+# The session: a selection change and a right-click, again and again.
+click_session() {
+  i=0
+  while [ "$i" -lt "$session" ]; do
+    reselect
+    sleep 0.05
+    xdotool key --clearmodifiers shift+F10
+    sleep 0.15
+    xdotool key Escape
+    sleep 0.05
+    i=$((i + 1))
+  done
+  sleep 1
+}
 rss_start=$(rss_kib)
-i=0
-while [ "$i" -lt "$session" ]; do
-  reselect
-  sleep 0.05
-  xdotool key --clearmodifiers shift+F10
-  sleep 0.15
-  xdotool key Escape
-  sleep 0.05
-  i=$((i + 1))
-done
-sleep 1
+click_session
 echo "$session selection changes and right-clicks without a snapshot: Nautilus's RSS $rss_start KiB, then $(rss_kib) KiB"
 "$host" publish "$work/many.json" >/dev/null || fail "cannot publish 10,000 destinations again"
 sleep 1
 for warm in 1 2 3 4 5 6 7 8 9 10; do menu_ms >/dev/null; done
 rss_before=$(rss_kib)
-i=0
-while [ "$i" -lt "$session" ]; do
-  reselect
-  sleep 0.05
-  xdotool key --clearmodifiers shift+F10
-  sleep 0.15
-  xdotool key Escape
-  sleep 0.05
-  i=$((i + 1))
-done
-sleep 1
+click_session
 rss_after=$(rss_kib)
 echo "$session selection changes and right-clicks with 10,000 destinations: Nautilus's RSS $rss_before KiB, then $rss_after KiB"
 [ "$rss_after" -le $((rss_before + 48 * 1024)) ] || fail "Nautilus grew from $rss_before KiB to $rss_after KiB"
