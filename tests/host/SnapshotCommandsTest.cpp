@@ -42,7 +42,8 @@ TEST_F(SnapshotCommands, CheckSaysWhetherThereIsAMenuWithExitStatusAndOneLine) {
   }
   std::string leaves;
   for (std::size_t each = 0; each <= kNautilusMenuBudget; ++each) {
-    leaves += (each > 0 ? "," : "") + nodeText("L", "/l/" + std::to_string(each));
+    if (each > 0) leaves += ',';
+    leaves += nodeText("L", "/l/" + std::to_string(each));
   }
   writeFile(file, snapshotText(leaves, "2025-03-14T10:26:53Z"));
   EXPECT_EQ(run({"check", file}).out,

@@ -273,10 +273,11 @@ std::string wideTree(int roots, int children) {
   for (int r = 0; r < roots; ++r) {
     std::string leaves;
     for (int c = 0; c < children; ++c) {
-      leaves += (c > 0 ? "," : "") +
-                leaf("Leaf " + std::to_string(c), "/big/" + std::to_string(r) + "/" + std::to_string(c));
+      if (c > 0) leaves += ',';
+      leaves += leaf("Leaf " + std::to_string(c), "/big/" + std::to_string(r) + "/" + std::to_string(c));
     }
-    nodes += (r > 0 ? "," : "") + branch("Root " + std::to_string(r), "/big/" + std::to_string(r), leaves);
+    if (r > 0) nodes += ',';
+    nodes += branch("Root " + std::to_string(r), "/big/" + std::to_string(r), leaves);
   }
   return snapshotOf(nodes);
 }
