@@ -50,7 +50,8 @@ else
     rm -rf "$work"
   }
   trap 'status=$?; if [ "$status" -eq 0 ]; then remove_work; else echo "kept for a look: $work"; fi; exit "$status"' EXIT
-  mkdir -p "$work/extensions" "$work/home" "$work/data" "$work/config" "$work/cache" "$work/run" "$work/files"
+  mkdir -p "$work/extensions" "$work/home" "$work/data" "$work/config" "$work/cache" "$work/run" "$work/files" \
+    "$work/tmp"
   chmod 700 "$work/run"
   cp "$module" "$work/extensions/"
   export SKIFFWISE_STAGE_WORK="$work" SKIFFWISE_STAGE_BUILD="$build" SKIFFWISE_STAGE_LOGS="$root/build/logs"
@@ -90,6 +91,8 @@ display)
   until_true 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(cat "$work/display")" HOME="$work/home" XDG_DATA_HOME="$work/data"
   export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run"
+  # The session's services leave their own temporary files there too.
+  export TMPDIR="$work/tmp"
   export GDK_BACKEND=x11 GSK_RENDERER=cairo
   status=0
   dbus-run-session -- "$0" --inside session || status=$?

@@ -113,7 +113,8 @@ packages() {
   mkdir -p "$work/root" "$work/home"
   git clone --quiet . "$work/source" &&
     (cd "$work/source" && cmake --preset release && cmake --build --preset release && cpack --preset deb) &&
-    lintian --fail-on error,warning "$work"/source/build/release/*.deb || return 1
+    mkdir -p "$work/tmp" &&
+    TMPDIR="$PWD/$work/tmp" lintian --fail-on error,warning "$work"/source/build/release/*.deb || return 1
   for deb in "$work"/source/build/release/*.deb; do dpkg-deb -x "$deb" "$work/root" || return 1; done
   host=$work/root/usr/bin/skiffwise-host
   module=$(find "$work/root" -name libskiffwise-nautilus.so)
