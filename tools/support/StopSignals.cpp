@@ -24,7 +24,8 @@ void onStopSignals(void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  // Without SA_RESTART.
+  // No SA_RESTART: a call blocked on a full pipe or a hung mount returns
+  // with EINTR, so that the stop is seen within the second.
   action.sa_flags = 0;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
