@@ -11,7 +11,6 @@
 
 #include "exchange/ExchangeDirectory.h"
 #include "exchange/FileSizeBounds.h"
-#include "exchange/RequestFileName.h"
 #include "host/HostPaths.h"
 #include "host/RequestsScan.h"
 #include "host/SnapshotCheck.h"
@@ -315,34 +314,22 @@ CheckLine temporariesLine(const std::string& directory, Folder* exchange, Folder
   return line;
 }
 
-// What an entry under a request name is when it is no file of the user's.
-std::optional<std::string> oddKindText(const FileStatus& status) {
-  if (status.kind == FileKind::regular) {
-    if (status.ownedByUser) return std::nullopt;
-    return "a file of another user's";
-  }
-  return kindText(status.kind);
-}
-
-// Entries under request names that no host can take: links, folders,
-// FIFOs and others' files.
-CheckLine oddEntriesLine(Folder* requests) {
-  const std::string what = "unreadable requests";
-  if (requests == nullptr) return okLine(what, "none");
-  const auto listed = requests->list();
-  if (const auto* fault = std::get_if<FileFault>(&listed)) {
-    return failLine(what, "cannot read Requests: " + fault->reason, grantMend(*fault));
-  }
+// Entries under request names that no host can take, as the scan listed
+// them: links, folders, FIFOs and others' files.
+CheckLine oddEntriesLine(Folder* requests, const std::vector<WaitingRequest>& entries) {
   std::vector<std::string> odd;
-  for (const auto& entry : std::get<std::vector<FolderEntry>>(listed)) {
-    if (!isRequestFileName(entry.name)) continue;
+  for (const auto& entry : entries) {
+    if (entry.kind != FileKind::regular) {
+      odd.push_back(entry.name + ": " + kindText(entry.kind));
+      continue;
+    }
+    if (requests == nullptr) continue;
     const auto status = requests->status(entry.name);
     const auto* found = std::get_if<FileStatus>(&status);
-    if (found == nullptr) continue;
-    if (const auto kind = oddKindText(*found)) odd.push_back(entry.name + ": " + *kind);
+    if (found != nullptr && !found->ownedByUser) odd.push_back(entry.name + ": a file of another user's");
   }
   std::sort(odd.begin(), odd.end());
-  return leftoversLine(what, odd, "none",
+  return leftoversLine("unreadable requests", odd, "none",
                        "in Requests under request names are not files of the user's, which no host can take",
                        "remove them, or run skiffwise-host take, which moves them into Rejected");
 }
@@ -376,7 +363,7 @@ void requestLines(const std::string& directory, HostFileSystem& files, const Exc
   }
 
   const auto requests = openRequests(directory, exchange);
-  report(oddEntriesLine(requests.get()));
+  report(oddEntriesLine(requests.get(), waiting));
   report(temporariesLine(directory, exchange.folder, requests.get(), scan.requests.staleTemporaries, now));
   const auto& empty = scan.emptyAbandonedClaims;
   auto taken = leftoversLine(
