@@ -70,8 +70,8 @@ int run(int argc, char** argv) {
 #else
                                       "skiffwise-host take [--home DIR] [--watch]");
 #endif
-  auto* watchFlag = takeCommand->add_flag("--watch", take.watch,
-                                          "Go on taking requests as they arrive, until SIGINT or SIGTERM");
+  auto* watchFlag = takeCommand->add_flag(
+      "--watch", take.watch, "Go on taking requests as they arrive, until SIGINT, SIGTERM or SIGHUP");
 #if defined(SKIFFWISE_BUS_NAME)
   takeCommand
       ->add_option("--bus-name", take.busName,
