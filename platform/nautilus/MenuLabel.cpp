@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "exchange/PrintableText.h"
-
 namespace skiffwise::nautilus {
 
 namespace {
@@ -35,8 +33,7 @@ static_assert(std::size_t{1} << (2 * kPageDigits) == kPagesNamed);
 
 }  // namespace
 
-std::string shownTitle(std::string_view title) {
-  std::string printable = printableText(title);
+std::string shownTitle(std::string printable) {
   std::size_t units = 0;
   std::size_t kept = 0;
   for (std::size_t at = 0; at < printable.size(); at += unitAt(printable, at)) {

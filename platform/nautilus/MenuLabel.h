@@ -11,9 +11,9 @@ namespace skiffwise::nautilus {
 // of the screen.
 inline constexpr std::size_t kLongestShownTitle = 40;
 
-// A title as the tools print it (controls escaped, never cut), shortened
-// with "…" past kLongestShownTitle characters.
-[[nodiscard]] std::string shownTitle(std::string_view title);
+// A title as the tools print it (printableText: controls escaped, never
+// cut), shortened with "…" past kLongestShownTitle characters.
+[[nodiscard]] std::string shownTitle(std::string printable);
 
 // The title that a Nautilus menu shows as it is: GTK takes "_" for a
 // mnemonic mark and drops it, so each one is doubled. Labels are never

@@ -211,8 +211,8 @@ class Layout {
     std::vector<std::pair<SkiffwiseMenuItem*, std::string>> made;
     made.reserve(pending.entries);
     forEachEntry(pending, [&](const NautilusItemAdapter& item) {
-      std::string shown = shownTitle(item.title());
       const std::string tip = printableText(item.title());
+      std::string shown = shownTitle(tip);
       const NautilusMenuAdapter* submenu = item.submenu();
       SkiffwiseMenuItem* entry = nullptr;
       if (submenu != nullptr && opens) {
@@ -285,10 +285,10 @@ GList* NautilusMenuAdapter::takeItems(
   for (const auto& item : items_) {
     const std::string tip = printableText(item->title());
     if (item->submenu() == nullptr) {
-      top = g_list_prepend(top, newItem(literalLabel(shownTitle(item->title())), tip));
+      top = g_list_prepend(top, newItem(literalLabel(shownTitle(tip)), tip));
       continue;
     }
-    SkiffwiseMenuItem* entry = newItem(layout.pageLabel(shownTitle(item->title())), tip);
+    SkiffwiseMenuItem* entry = newItem(layout.pageLabel(shownTitle(tip)), tip);
     NautilusMenu* menu = nautilus_menu_new();
     layout.fill(*item->submenu(), menu);
     giveSubmenu(entry, menu);
